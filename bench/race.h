@@ -1,0 +1,35 @@
+// Every benchmark is a race of the shared library against a peer, and gives one row of the table.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+#include "examples/scene.h"
+
+namespace zev::bench {
+
+struct Race {
+  std::string job;
+  std::string peerName;
+  double goal = 0;  ///< The largest ratio of our time to the peer's that we accept; 0 for none.
+  std::function<void()> ours;
+  std::function<void()> peer;
+  std::function<void()> prepare = [] {};  ///< Runs untimed before each side's turn.
+  std::string note = {};
+};
+
+/// Runs the two sides in turns, so that both meet the same machine, and reports their medians.
+void run(benchmark::State& state, const Race& race);
+
+/// The 4000x3000 photograph, without noise and with noise of sigma 3.
+const scene::Frame& cleanPhotograph();
+const scene::Frame& photograph();
+
+inline constexpr int kRounds = 21;
+
+}  // namespace zev::bench
+
+/// Registers a function that takes a benchmark::State and calls run().
+#define ZEV_RACE(function) BENCHMARK(function)->Iterations(zev::bench::kRounds)

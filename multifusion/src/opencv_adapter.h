@@ -1,0 +1,18 @@
+// The only door to OpenCV. Borders are replicated, and a window of a plane has borders of its own.
+// Each function returns false where OpenCV fails, for want of memory or on an empty plane.
+#pragma once
+
+#include "utils/src/plane.h"
+
+namespace zev::opencv {
+
+[[nodiscard]] bool resizeBilinear(ConstPlane source, Plane target);
+
+/// A sigma of 0 is derived from the kernel size. The target may be the source.
+[[nodiscard]] bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth,
+                                  int kernelHeight, double sigma);
+
+/// Replaces each sample by the smallest of the 3x3 around it.
+[[nodiscard]] bool erode(Plane plane);
+
+}  // namespace zev::opencv
