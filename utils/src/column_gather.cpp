@@ -9,14 +9,14 @@ ColumnGather::ColumnGather(std::span<const int32_t> positions, int distance, int
     : rowBytes_(rowBytes) {
   const int wanted = static_cast<int>(std::min<size_t>(positions.size(), kMaxColumns));
   while (size_ < wanted && windowCount_ < kMaxWindows) {
-    addWindow(positions.subspan(size_, std::min(wanted - size_, GatherWindow::kMaxColumns)),
-              distance);
+    addWindow(positions.subspan(size_, wanted - size_), distance);
   }
 }
 
 void ColumnGather::addWindow(std::span<const int32_t> positions, int distance) {
   int lowest = positions[0], highest = positions[0], count = 0;
-  for (const int position : positions) {
+  while (count < GatherWindow::kMaxColumns && count < std::ssize(positions)) {
+    const int position = positions[count];
     highest = std::max(highest, position);
     if (highest + distance - std::min(lowest, position) >= GatherWindow::kBytes) break;
     lowest = std::min(lowest, position);

@@ -28,8 +28,8 @@ TEST(ColumnGather, FetchesEveryPairStripByStrip) {
         expected.push_back(row[positions[i]] + 256 * row[positions[i] + c.distance]);
       }
       while (gathered.size() < positions.size()) {
-        const ColumnGather strip(std::span(positions).subspan(gathered.size()), c.distance,
-                                 c.rowBytes);
+        const ColumnGather strip(std::span<const int32_t>(positions).subspan(gathered.size()),
+                                 c.distance, c.rowBytes);
         ColumnGather::Pairs pairs;
         strip.gather(row.data(), pairs);
         gathered.insert(gathered.end(), pairs.begin(), pairs.begin() + strip.size());
