@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "utils/src/buffer.h"
+#include "utils/src/descriptor.h"
 #include "utils/src/numeric.h"
 
 namespace zev_utils {
@@ -77,10 +78,7 @@ int mallocImginfo(_tag_utils_IMAGEINFO& image, int width, int pitch, int height,
 int ImgCopy(const _tag_utils_IMAGEINFO& source, _tag_utils_IMAGEINFO& target) {
   if (target.plane[0]) {
     if (!bufferSize(source.format, source.width, source.pitch[0], source.height)) return kNoBuffer;
-    target.format = source.format;
-    target.width = source.width;
-    target.height = source.height;
-    std::memmove(target.pitch, source.pitch, 3 * sizeof *source.pitch);
+    zev::copyGeometry(source, target);
   } else if (mallocImginfo(target, source.width, source.pitch[0], source.height,
                            static_cast<int>(source.format)) != 0) {
     return kNoBuffer;
