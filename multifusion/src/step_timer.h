@@ -13,6 +13,8 @@ class StepTimer {
   enum class Style { kFusion, kEdge };
 
   explicit StepTimer(LogSite site, Style style = Style::kFusion) : site_(site), style_(style) {}
+  /// For a step that began at `start` and logs only if it gets this far.
+  StepTimer(LogSite site, long long start) : site_(site), style_(Style::kFusion), start_(start) {}
   StepTimer(const StepTimer&) = delete;
   StepTimer& operator=(const StepTimer&) = delete;
 

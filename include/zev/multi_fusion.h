@@ -1,0 +1,173 @@
+/// @file
+/// Burst noise reduction: aligns up to seven frames to a key frame and averages them wherever
+/// nothing moved.
+///
+/// Frames are two-plane 4:2:0 (NV21 or NV12) of one size, with a width that is a multiple of 8, an
+/// even height, and pitches that equal the width or are 0.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "zev/alignment.h"
+#include "zev/export.h"
+#include "zev/image.h"
+#include "zev/parallel.h"
+
+/// Fuses a burst into `output`. The frames that align are shifted in place in the host's buffers;
+/// the key frame is never changed.
+/// @param output Arrives with planes 0 and 1, which may be the key frame's own, and receives the
+/// key frame's format, size and pitches. A size or pitch 0 that it already states must be the
+/// burst's.
+/// @param keyIndex The frame to align to. -1, or any other index outside the burst, is the middle
+/// one.
+/// @return 0; 1 for a burst that is not 2 to 7 frames as described above, with nothing touched, or
+/// when memory runs out; 2 when no frame aligns with the key frame. Only 0 writes the output.
+ZEV_API int doMultiFusionProcess(int frameCount, int width, int height,
+                                 _tag_utils_IMAGEINFO** inputs, _tag_utils_IMAGEINFO* output,
+                                 int keyIndex);
+
+/// The fusion engine's job function. `job` is an SMultiFusionJob. @return Null.
+ZEV_API void* multithreadEngineMulti(CZEVParallelParam* worker, void* job);
+
+/// The engine behind doMultiFusionProcess(): Init(), setInputImage() once per frame, process().
+///
+/// The steps of process() can also be run one by one, and so can the jobs of each step. They return
+/// 0, or 1 when what they work on is missing or memory runs out. Unnamed arguments are unused.
+class CMultiFusion {
+ public:
+  static constexpr int kMaxFrames = 7;
+
+  /// How a frame lies against the key frame.
+  struct SGlobalMV {
+    int dx;  ///< The shift that moves it onto the key frame.
+    int dy;
+    int match;
+    int reserved;
+  };
+
+  /// Starts the engine's 8 workers.
+  ZEV_API CMultiFusion();
+  ZEV_API ~CMultiFusion();
+  CMultiFusion(const CMultiFusion&) = delete;
+  CMultiFusion& operator=(const CMultiFusion&) = delete;
+
+  /// Prepares for a burst, and forgets any earlier one.
+  /// @return 0, or 1 for a count outside 1 to 7 or when the work planes cannot be allocated.
+  ZEV_API int Init(int width, int height, int frameCount, int keyIndex);
+
+  /// Takes a copy of the next frame's descriptor. Frames beyond the count are ignored. @return 0.
+  ZEV_API int setInputImage(const _tag_utils_IMAGEINFO* frame);
+
+  /// @return As doMultiFusionProcess(); also 1 when frames are still missing, 3 when none was set.
+  ZEV_API int process(_tag_utils_IMAGEINFO* output);
+
+  /// Step 1: shifts the frames onto the key frame, and lists those that fit in `alignImg`.
+  ZEV_API int imageAlignGlobalAverageLight();
+  ZEV_API int AlignGlobalThread(int, int slot);
+  /// 1 to keep a frame: matched and shifted by up to 31 pixels, or unmatched and by up to 15.
+  ZEV_API int isAlign(int match, int dx, int dy);
+
+  /// Step 2: the raw ghost mask of each kept frame.
+  ZEV_API int doGetGhost();
+  ZEV_API int doGetGhostThread(int workerCount, int workerIndex);
+
+  /// Step 3: cleans the masks and enlarges them to the frame's size.
+  ZEV_API int doGhostPostprocess(int);
+  ZEV_API int doGhostPostprocessThread(int workerCount, int workerIndex, int);
+
+  /// Step 4: turns the masks into weights that add up to 256 at each pixel.
+  ZEV_API int doGetGhostWeight(int);
+  ZEV_API int doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int);
+  /// A variant that counts the key frame as 255 instead of 256. No step uses it.
+  ZEV_API int doGetGhostWeightThread(int workerCount, int workerIndex, int);
+
+  /// Step 5: writes the weighted average into the planes of `output`.
+  ZEV_API int fusionByWeight(_tag_utils_IMAGEINFO* output, int);
+  ZEV_API int fusionByWeightThreadNeon(int workerCount, int workerIndex,
+                                       _tag_utils_IMAGEINFO* output, int);
+  /// A variant in which both bytes of a chroma pair take one pixel's weights. No step uses it.
+  ZEV_API int fusionByWeightThread(int workerCount, int workerIndex, _tag_utils_IMAGEINFO* output,
+                                   int);
+  /// Does nothing.
+  ZEV_API int fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* output, int);
+
+  /// Optional after step 1: also drops the frames with too many unmatched 32x32 blocks. Each 1000
+  /// in the key frame's aux0 widens the allowance by 5%, up to double.
+  /// @return 0, or 4 when fewer than two frames remain.
+  ZEV_API int imageAlignBlock();
+  ZEV_API int getGrayRegionSumThread(int, int frame);
+  ZEV_API int AlignBlockThread(int, int frame);
+
+  /// Instead of steps 2 to 5: the plain mean of the kept frames, inside a border of 32 pixels that
+  /// is the key frame's.
+  ZEV_API int FusionSimple(_tag_utils_IMAGEINFO* output);
+  ZEV_API int FusionSimpleThread(int workerCount, int workerIndex, _tag_utils_IMAGEINFO* output);
+  /// A variant that leaves the chroma alone. No step uses it.
+  ZEV_API int FusionSimpleThreadNeon(int workerCount, int workerIndex,
+                                     _tag_utils_IMAGEINFO* output);
+
+  // The engine's state, for reading. It owns every plane here except the frames' pixels.
+  int iFrameNum = 0;
+  int iInputNum = 0;  ///< Frames set so far.
+  int iWidth = 0;
+  int iHeight = 0;
+  int iImgSize = 0;
+  int iBlockW = 0;  ///< This and the next six describe the grid of imageAlignBlock().
+  int iBlockH = 0;
+  int iBlockNumX = 0;
+  int iBlockNumY = 0;
+  int iBlockStartX = 0;
+  int iBlockStartY = 0;
+  int iSearchRadius = 0;
+  int32_t* pIntegral[kMaxFrames] = {};
+  SBlockAlignParam* pBlockParam[kMaxFrames] = {};
+  _tag_utils_IMAGEINFO inputImg[kMaxFrames] = {};  ///< By slot: the key frame, then the others.
+  SGlobalMV globalMV[kMaxFrames] = {};             ///< By slot.
+  int iAlignNum = 0;                               ///< Frames kept, the key frame included.
+  _tag_utils_IMAGEINFO alignImg[kMaxFrames] = {};  ///< The kept frames, in slot order.
+  int iKeyFrame = 0;
+  int frameIndex[kMaxFrames] = {};  ///< Each slot's position in the burst.
+  int unalignNum[kMaxFrames] = {};  ///< Unmatched blocks of each kept frame.
+  CZEVParallel parallel;
+  int iJobNum = 8;
+  unsigned char* pGhost[kMaxFrames] = {};  ///< The mask of each kept frame.
+  uint16_t* pWeight[kMaxFrames] = {};      ///< The weights of each kept frame.
+  int iGhostScale = 0;
+  int iSmallW = 0;  ///< The grid on which ghosts are found.
+  int iSmallH = 0;
+
+ private:
+  enum class Task : int32_t;
+  friend void* multithreadEngineMulti(CZEVParallelParam* worker, void* job);
+
+  bool allocatePlanes();
+  void releasePlanes();
+  bool hasValidBurst() const;
+  bool canWrite(const _tag_utils_IMAGEINFO* output) const;
+  int runStep(Task task, int jobCount, _tag_utils_IMAGEINFO* output = nullptr);
+  int runJob(Task task, CZEVParallelParam worker, _tag_utils_IMAGEINFO* output);
+
+  std::atomic<bool> jobFailed_{false};
+};
+
+/// The argument of multithreadEngineMulti().
+struct SMultiFusionJob {
+  /// 10 global alignment, 11 integral images, 12 block alignment, 13 simple fusion, 14 ghost
+  /// detection, 15 ghost clean-up, 16 weights, 17 weighted fusion. Any other id does nothing.
+  int32_t iTaskId;
+  CMultiFusion* pEngine;
+  _tag_utils_IMAGEINFO* pImg;  ///< The output of tasks 13 and 17.
+};
+
+/// Replaces a `keyIndex` outside the burst by the middle frame's, and fills the `frameCount`
+/// entries of `order` with it and then the other indices.
+ZEV_API void setKeyFrameAndFrameIndex(int frameCount, int& keyIndex, int* order);
+
+/// Copies the format, size, pitches and pixels of a packed 4:2:0 frame into the target's planes:
+/// three for IMG_FMT_I420, else two. Does nothing when either is null.
+ZEV_API void imgCopy(const _tag_utils_IMAGEINFO* source, _tag_utils_IMAGEINFO* target);
+
+/// Makes `target` describe the pixels of `source`. Its plane 3, pitch 3 and aux words stay.
+ZEV_API void typeConvert(const _tag_utils_IMAGEINFO& source, _tag_utils_IMAGEINFO& target);
+ZEV_API void typeConvertV2(const _tag_utils_IMAGEINFO& source, _tag_utils_IMAGEINFO& target);

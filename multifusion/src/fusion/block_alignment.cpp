@@ -1,0 +1,110 @@
+// A finer check of the aligned frames, which compares the sums of their blocks with the key
+// frame's.
+
+#include <algorithm>
+
+#include "multifusion/src/fusion/engine.h"
+#include "multifusion/src/integral_image.h"
+#include "multifusion/src/step_timer.h"
+
+using namespace zev;
+using namespace zev::fusion;
+
+namespace {
+
+constexpr LogSite kIntegralSite{"imageAlignBlock", 1415};
+constexpr LogSite kBlockSearchSite{"imageAlignBlock", 1439};
+constexpr int kHopelessDifference = 1000000;
+constexpr int kLargestMatchingDifference = 5000;
+constexpr int kSmallestAllowance = 16;
+
+using Integral = PlaneOf<const uint32_t>;
+
+SBlockAlignParam alignBlock(Integral frame, Integral key, Box block, int radius) {
+  const uint32_t sum = boxSum(frame, block);
+  const int lastX = std::min(radius, key.width - 1 - block.right);
+  const int lastY = std::min(radius, key.height - 1 - block.bottom);
+  SBlockAlignParam best{};
+  int64_t bestDifference = kHopelessDifference;
+  for (int dy = -std::min(radius, block.top); dy <= lastY; ++dy) {
+    for (int dx = -std::min(radius, block.left); dx <= lastX; ++dx) {
+      const Box moved{block.left + dx, block.top + dy, block.right + dx, block.bottom + dy};
+      const int64_t difference = distanceOf(sum, boxSum(key, moved));
+      if (difference >= bestDifference) continue;
+      bestDifference = difference;
+      best = {dx, dy, 0, 0};
+    }
+  }
+  if (bestDifference <= kLargestMatchingDifference) best = {best.dx, best.dy, 1.0, 255};
+  return best;
+}
+
+/// The number of unmatched blocks at which a frame is dropped.
+int allowanceFor(int blocksPerRow, int blockRows, int32_t widening) {
+  const int thousands = widening / 1000;
+  const float factor = std::min(static_cast<float>(1 + 0.05 * thousands), 2.0f);
+  const int base = 2 * (blocksPerRow / 12) * (blockRows / 12);
+  return std::max(truncateToInt(factor * static_cast<float>(base)), kSmallestAllowance);
+}
+
+}  // namespace
+
+int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch, int height,
+                    int blockWidth, int blockHeight, int blocksPerRow, int blockRows, int firstX,
+                    int firstY, SBlockAlignParam* results, int radius) {
+  if (blocksPerRow < 1 || blockRows < 1) return 0;
+  const int gridBottom = firstY + blockRows * blockHeight;
+  if (height <= gridBottom) height = gridBottom + std::max(firstY, 1);
+  const Integral frame = asIntegral(frameIntegral, pitch, height);
+  const Integral key = asIntegral(keyIntegral, pitch, height);
+
+  int unmatched = 0;
+  for (int row = 0; row < blockRows; ++row) {
+    for (int column = 0; column < blocksPerRow; ++column, ++results) {
+      const int x = firstX + column * blockWidth, y = firstY + row * blockHeight;
+      const Box block{x, y, x + blockWidth, y + blockHeight};
+      *results = radius < 0 ? SBlockAlignParam{} : alignBlock(frame, key, block, radius);
+      unmatched += results->sValid == 0;
+    }
+  }
+  return unmatched;
+}
+
+int CMultiFusion::getGrayRegionSumThread(int, int frame) {
+  if (frame < 0 || frame >= iAlignNum) return kDone;
+  buildIntegral(ConstPlane{alignImg[frame].plane[0], iWidth, iHeight},
+                asIntegral(pIntegral[frame], iWidth, iHeight));
+  return kDone;
+}
+
+int CMultiFusion::AlignBlockThread(int, int frame) {
+  if (frame < 1 || frame >= iAlignNum) return kDone;
+  unalignNum[frame] =
+      imageBlockAlign(pIntegral[frame], pIntegral[0], iWidth, iHeight, iBlockW, iBlockH, iBlockNumX,
+                      iBlockNumY, iBlockStartX, iBlockStartY, pBlockParam[frame], iSearchRadius);
+  return kDone;
+}
+
+int CMultiFusion::imageAlignBlock() {
+  if (iAlignNum < 1) return kNoBlocksAligned;
+  std::ranges::fill(unalignNum, 0);
+  {
+    const StepTimer timer(kIntegralSite);
+    runStep(Task::kBuildIntegrals, iFrameNum);
+  }
+  {
+    const StepTimer timer(kBlockSearchSite);
+    runStep(Task::kAlignBlocks, iFrameNum);
+  }
+
+  const int allowance =
+      allowanceFor(iBlockNumX, iBlockNumY, static_cast<int32_t>(alignImg[0].aux0));
+  int keptCount = 1;
+  for (int frame = 1; frame < iAlignNum; ++frame) {
+    const bool kept = unalignNum[frame] < allowance;
+    if (kept) alignImg[keptCount++] = alignImg[frame];
+    logError("i=%d unalign_nu = %d iAlign=%d\n", frame, unalignNum[frame], kept);
+  }
+  iAlignNum = keptCount;
+  return keptCount > 1 ? kDone : kNoBlocksAligned;
+}

@@ -1,0 +1,185 @@
+// The life of the fusion engine: its planes, its inputs and the order of its steps.
+
+#include "multifusion/src/fusion/engine.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "multifusion/src/step_timer.h"
+#include "utils/src/buffer.h"
+#include "utils/src/descriptor.h"
+#include "utils/src/jobs.h"
+#include "utils/src/numeric.h"
+#include "zev/ghost_mask.h"
+
+using namespace zev;
+using namespace zev::fusion;
+
+namespace {
+
+constexpr LogSite kRequestSite{"doMultiFusionProcess", 2183};
+constexpr int kBlockSize = 32;
+constexpr int kBlockSearchRadius = 5;
+constexpr int kWidthMultiple = 8;
+
+/// Points the first `count` entries of `planes` into one new block, which entry 0 owns.
+template <typename T>
+bool allocateSeries(T* (&planes)[CMultiFusion::kMaxFrames], int count, size_t planeSize) {
+  T* block = allocate<T>(count * planeSize).release();
+  for (int k = 0; block && k < count; ++k) planes[k] = block + k * planeSize;
+  return block != nullptr;
+}
+
+template <typename T>
+void releaseSeries(T* (&planes)[CMultiFusion::kMaxFrames]) {
+  std::free(planes[0]);
+  std::ranges::fill(planes, nullptr);
+}
+
+bool isUnsetOr(int value, int expected) { return value == 0 || value == expected; }
+
+}  // namespace
+
+int doMultiFusionProcess(int frameCount, int width, int height, _tag_utils_IMAGEINFO** inputs,
+                         _tag_utils_IMAGEINFO* output, int keyIndex) {
+  const long long start = GetMS();
+  CMultiFusion engine;
+  if (const int result = engine.Init(width, height, frameCount, keyIndex)) return result;
+
+  const StepTimer timer(kRequestSite, start);
+  for (int i = 0; i < frameCount; ++i) engine.setInputImage(inputs ? inputs[i] : nullptr);
+  const int result = engine.process(output);
+  if (result != kDone) logError("mfnr result failed error code = %d", result);
+  return result;
+}
+
+void setKeyFrameAndFrameIndex(int frameCount, int& keyIndex, int* order) {
+  if (keyIndex < 0 || keyIndex >= frameCount) keyIndex = frameCount / 2;
+  for (int slot = 0; slot < frameCount; ++slot) {
+    order[slot] = slot == 0 ? keyIndex : slot - (slot <= keyIndex);
+  }
+}
+
+CMultiFusion::CMultiFusion() { parallel.Init(iJobNum); }
+
+CMultiFusion::~CMultiFusion() { releasePlanes(); }
+
+int CMultiFusion::Init(int width, int height, int frameCount, int keyIndex) {
+  releasePlanes();
+  std::ranges::fill(inputImg, _tag_utils_IMAGEINFO{});
+  iInputNum = 0;
+  iAlignNum = 0;
+  iFrameNum = frameCount;
+  iWidth = width;
+  iHeight = height;
+  iGhostScale = kGhostScale;
+  getScaleAndAlignSize(width, height, iGhostScale, iSmallW, iSmallH);
+  const size_t area = areaOf(width, height);
+  iImgSize = area <= INT_MAX ? static_cast<int>(area) : 0;
+  if (frameCount < 1 || frameCount > kMaxFrames || iImgSize == 0) return kCannotServe;
+
+  iSearchRadius = kBlockSearchRadius;
+  iBlockW = iBlockH = kBlockSize;
+  iBlockNumX = (width - 2 * iSearchRadius) / iBlockW;
+  iBlockNumY = (height - 2 * iSearchRadius) / iBlockH;
+  iBlockStartX = (width - iBlockW * iBlockNumX) / 2;
+  iBlockStartY = (height - iBlockH * iBlockNumY) / 2;
+  if (!allocatePlanes()) {
+    releasePlanes();
+    return kCannotServe;
+  }
+
+  iKeyFrame = keyIndex;
+  setKeyFrameAndFrameIndex(frameCount, iKeyFrame, frameIndex);
+  return kDone;
+}
+
+bool CMultiFusion::allocatePlanes() {
+  // A mask first holds the grid, which is larger than a small frame.
+  const size_t maskSize = std::max<size_t>(iImgSize, areaOf(iSmallW, iSmallH));
+  return allocateSeries(pBlockParam, iFrameNum, areaOf(iBlockNumX, iBlockNumY)) &&
+         allocateSeries(pIntegral, iFrameNum, iImgSize) &&
+         allocateSeries(pGhost, iFrameNum, maskSize) &&
+         allocateSeries(pWeight, iFrameNum, iImgSize);
+}
+
+void CMultiFusion::releasePlanes() {
+  releaseSeries(pBlockParam);
+  releaseSeries(pIntegral);
+  releaseSeries(pWeight);
+  releaseSeries(pGhost);
+}
+
+int CMultiFusion::setInputImage(const _tag_utils_IMAGEINFO* frame) {
+  if (!pWeight[0] || iInputNum >= iFrameNum) return kDone;
+  const ptrdiff_t slot = std::ranges::find(frameIndex, iInputNum) - frameIndex;
+  if (frame) inputImg[slot] = *frame;  // process() refuses a slot that stays empty.
+  ++iInputNum;
+  return kDone;
+}
+
+bool CMultiFusion::hasValidBurst() const {
+  if (iInputNum < 1 || iWidth % kWidthMultiple != 0 || iHeight % 2 != 0) return false;
+  return std::all_of(inputImg, inputImg + iFrameNum, [this](const _tag_utils_IMAGEINFO& frame) {
+    return frame.plane[0] && frame.plane[1] && frame.width == iWidth && frame.height == iHeight &&
+           isUnsetOr(frame.pitch[0], iWidth) && isUnsetOr(frame.pitch[1], iWidth);
+  });
+}
+
+bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
+  return output && output->plane[0] && output->plane[1] && isUnsetOr(output->width, iWidth) &&
+         isUnsetOr(output->height, iHeight) && isUnsetOr(output->pitch[0], iWidth);
+}
+
+int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
+  if (iInputNum < 1) return kNoInput;
+  if (iInputNum < 2 || !canWrite(output)) return kCannotServe;
+  if (const int result = imageAlignGlobalAverageLight()) return result;
+  if (iAlignNum < 2) return kNothingAligned;
+  if (const int result = doGetGhost()) return result;
+  if (const int result = doGhostPostprocess(0)) return result;
+
+  doGetGhostWeight(0);
+  copyGeometry(inputImg[0], *output);  // No need for its pixels: the blend writes every one.
+  fusionByWeight(output, 0);
+  logError("mfnr result  success use img = %d", iAlignNum);
+  return kDone;
+}
+
+int CMultiFusion::runStep(Task task, int jobCount, _tag_utils_IMAGEINFO* output) {
+  SMultiFusionJob job{static_cast<int32_t>(task), this, output};
+  jobFailed_ = false;
+  runJobs(parallel, multithreadEngineMulti, &job, jobCount);
+  return jobFailed_ ? kCannotServe : kDone;
+}
+
+int CMultiFusion::runJob(Task task, CZEVParallelParam worker, _tag_utils_IMAGEINFO* output) {
+  const auto [index, count] = worker;
+  switch (task) {
+    case Task::kAlignFrames:
+      return AlignGlobalThread(count, index);
+    case Task::kBuildIntegrals:
+      return getGrayRegionSumThread(count, index);
+    case Task::kAlignBlocks:
+      return AlignBlockThread(count, index);
+    case Task::kAverage:
+      return FusionSimpleThread(count, index, output);
+    case Task::kDetectGhosts:
+      return doGetGhostThread(count, index);
+    case Task::kCleanGhosts:
+      return doGhostPostprocessThread(count, index, 0);
+    case Task::kWeigh:
+      return doGetGhostWeightThreadNeon(count, index, 0);
+    case Task::kBlend:
+      return fusionByWeightThreadNeon(count, index, output, 0);
+  }
+  return kDone;
+}
+
+void* multithreadEngineMulti(CZEVParallelParam* worker, void* job) {
+  const auto [taskId, engine, output] = *static_cast<const SMultiFusionJob*>(job);
+  if (engine->runJob(CMultiFusion::Task{taskId}, *worker, output) != kDone) {
+    engine->jobFailed_ = true;
+  }
+  return nullptr;
+}

@@ -1,0 +1,139 @@
+// Finds what moved between each aligned frame and the key frame, and makes a soft mask of it.
+
+#include "zev/ghost_mask.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "multifusion/src/fusion/engine.h"
+#include "multifusion/src/opencv_adapter.h"
+#include "multifusion/src/step_timer.h"
+#include "utils/src/buffer.h"
+#include "zev/regions.h"
+
+using namespace zev;
+using namespace zev::fusion;
+
+namespace {
+
+constexpr LogSite kOneMaskSite{"detectGhost", 866};
+constexpr LogSite kGhostDetectionSite{"doGetGhost", 1638};
+constexpr LogSite kGhostCleanUpSite{"doGhostPostprocess", 1696};
+
+constexpr uint8_t kStill = 255;
+constexpr uint8_t kGhostThreshold = 10;
+constexpr int kSmoothingWidth = 13;
+constexpr int kLargestSpeck = 25;
+constexpr int kEightNeighbours = 1;
+
+int gridSide(int side, int scale) {
+  const int64_t cells = std::max<int64_t>(divideOrZero<int64_t>(side, scale), 256);
+  return static_cast<int>((cells + 15) / 16 * 16);
+}
+
+/// The cells of a grid that stand for pixels of the frame.
+Plane contentOf(Plane grid, int width, int height, int scale) {
+  return grid.window(0, 0, std::min((width - 1) / scale + 1, grid.width),
+                     std::min((height - 1) / scale + 1, grid.height));
+}
+
+/// Fills a grid with every `scale`th pixel of a frame, and smooths it along the rows.
+bool sample(ConstPlane frame, int scale, Plane grid) {
+  const Plane content = contentOf(grid, frame.width, frame.height, scale);
+  for (int y = 0; y < content.height; ++y) {
+    const uint8_t* pixels = frame.row(y * scale);
+    uint8_t* cells = grid.row(y);
+    for (int x = 0; x < content.width; ++x) cells[x] = pixels[x * scale];
+    std::fill(cells + content.width, cells + grid.width, cells[content.width - 1]);
+  }
+  for (int y = content.height; y < grid.height; ++y) {
+    std::memcpy(grid.row(y), grid.row(y - 1), grid.width);
+  }
+  return opencv::smoothGaussian(grid, grid, kSmoothingWidth, 1, 0);
+}
+
+bool cleanAndEnlarge(ConstPlane raw, Plane mask) {
+  const auto cells = allocate<uint8_t>(raw.area());
+  if (!cells || raw.empty() || mask.empty()) return false;
+  const Plane grid{cells.get(), raw.width, raw.height};
+  std::memcpy(grid.data, raw.data, raw.area());
+
+  const int kernel = 2 * (std::min(grid.width, grid.height) / 40) + 1;
+  const bool isEnginesGrid = grid.width == gridSide(mask.width, kGhostScale) &&
+                             grid.height == gridSide(mask.height, kGhostScale);
+  const Plane content =
+      isEnginesGrid ? contentOf(grid, mask.width, mask.height, kGhostScale) : grid;
+  return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
+                           kEightNeighbours) == 0 &&
+         opencv::erode(grid) && opencv::erode(grid) &&
+         opencv::smoothGaussian(grid, grid, kernel, kernel, 0) &&
+         opencv::resizeBilinear(content, mask);
+}
+
+/// Runs `work` on a worker's frames: its own, or all for a lone worker. The key frame is nobody's.
+template <typename Work>
+int forOwnFrames(int workerCount, int workerIndex, int frameCount, const Work& work) {
+  for (int frame = 1; frame < frameCount; ++frame) {
+    if ((workerCount == 1 || frame == workerIndex) && !work(frame)) return kCannotServe;
+  }
+  return kDone;
+}
+
+}  // namespace
+
+int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int& smallHeight) {
+  smallWidth = gridSide(width, scale);
+  smallHeight = gridSide(height, scale);
+  return kDone;
+}
+
+int detectGhost(const unsigned char* key, const unsigned char* frame, unsigned char* mask,
+                int width, int height, int scale, unsigned char threshold) {
+  if (width < 1 || height < 1 || scale < 1) return kCannotServe;
+  const long long start = GetMS();
+  const Plane grid{mask, gridSide(width, scale), gridSide(height, scale)};
+  const auto keyCells = allocate<uint8_t>(grid.area());
+  const Plane keyGrid{keyCells.get(), grid.width, grid.height};
+  if (!keyCells || !sample({key, width, height}, scale, keyGrid) ||
+      !sample({frame, width, height}, scale, grid)) {
+    return kCannotServe;
+  }
+
+  const StepTimer timer(kOneMaskSite, start);
+  std::transform(mask, mask + grid.area(), keyGrid.data, mask, [=](uint8_t cell, uint8_t keyCell) {
+    return std::abs(cell - keyCell) < threshold ? kStill : 0;
+  });
+  return kDone;
+}
+
+void ghostPostProcess(int smallWidth, int smallHeight, const unsigned char* smallMask, int width,
+                      int height, unsigned char* fullMask) {
+  cleanAndEnlarge({smallMask, smallWidth, smallHeight}, {fullMask, width, height});
+}
+
+int CMultiFusion::doGetGhost() {
+  const StepTimer timer(kGhostDetectionSite);
+  return runStep(Task::kDetectGhosts, iJobNum);
+}
+
+int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
+  if (iAlignNum < 1) return kCannotServe;
+  if (workerCount == 1 || workerIndex == 0) std::memset(pGhost[0], kStill, iImgSize);
+  return forOwnFrames(workerCount, workerIndex, iAlignNum, [this](int frame) {
+    return detectGhost(alignImg[0].plane[0], alignImg[frame].plane[0], pGhost[frame], iWidth,
+                       iHeight, iGhostScale, kGhostThreshold) == kDone;
+  });
+}
+
+int CMultiFusion::doGhostPostprocess(int) {
+  const StepTimer timer(kGhostCleanUpSite);
+  return runStep(Task::kCleanGhosts, iJobNum);
+}
+
+int CMultiFusion::doGhostPostprocessThread(int workerCount, int workerIndex, int) {
+  if (iAlignNum < 1) return kCannotServe;
+  return forOwnFrames(workerCount, workerIndex, iAlignNum, [this](int frame) {
+    return cleanAndEnlarge({pGhost[frame], iSmallW, iSmallH}, {pGhost[frame], iWidth, iHeight});
+  });
+}

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <functional>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+
+#include "multifusion/tests/burst.h"
+#include "testing/build_kind.h"
+#include "testing/bytes.h"
+#include "testing/faults.h"
+#include "testing/log_capture.h"
+#include "testing/simd.h"
+
+namespace zev::test {
+namespace {
+
+using scene::Frame;
+
+cv::Mat lumaOf(Frame& frame) { return {frame.height, frame.width, CV_8UC1, frame.luma()}; }
+
+/// The whole ghost mask from stock OpenCV calls, for frames of up to 2048x2048.
+cv::Mat modelMask(Frame& key, Frame& frame) {
+  const cv::Rect content(0, 0, (key.width + 7) / 8, (key.height + 7) / 8);
+  const auto gridOf = [&](Frame& source) {
+    cv::Mat grid(256, 256, CV_8UC1);
+    grid.forEach<uint8_t>([&](uint8_t& cell, const int* at) {
+      cell = source.luma()[8 * std::min(at[0], content.height - 1) * source.width +
+                           8 * std::min(at[1], content.width - 1)];
+    });
+    cv::GaussianBlur(grid, grid, {13, 1}, 0, 0, cv::BORDER_REPLICATE);
+    return grid;
+  };
+  cv::Mat difference, labels, stats, centres, mask;
+  cv::absdiff(gridOf(key), gridOf(frame), difference);
+  cv::Mat grid = difference < 10;
+  for (int i = cv::connectedComponentsWithStats(~grid, labels, stats, centres, 8); --i > 0;) {
+    if (stats.at<int>(i, cv::CC_STAT_AREA) <= 25) grid.setTo(255, labels == i);
+  }
+  cv::erode(grid, grid, cv::Mat::ones(5, 5, CV_8UC1));
+  cv::GaussianBlur(grid, grid, {13, 13}, 0, 0, cv::BORDER_REPLICATE);
+  cv::resize(grid(content).clone(), mask, {key.width, key.height});
+  return mask;
+}
+
+/// Fuses frames that are aligned already, the first being the key frame.
+Bytes modelFusion(std::vector<Frame>& frames) {
+  std::vector<cv::Mat> masks;
+  for (Frame& frame : frames) masks.push_back(modelMask(frames[0], frame));
+  const size_t area = frames[0].area(), width = frames[0].width;
+  Bytes fused(frames[0].bytes.size());
+  for (size_t i = 0; i < fused.size(); ++i) {
+    const size_t pixel = i < area ? i : (i - area) / width * 2 * width + i % width;
+    int total = 256, keyWeight = 256, sum = 128;
+    for (size_t k = 1; k < frames.size(); ++k) total += masks[k].data[pixel];
+    for (size_t k = 1; k < frames.size(); ++k) {
+      const int weight = 256 * masks[k].data[pixel] / total;
+      sum += weight * frames[k].bytes[i];
+      keyWeight -= weight;
+    }
+    fused[i] = (sum + keyWeight * frames[0].bytes[i]) >> 8;
+  }
+  return fused;
+}
+
+/// A shaken, noisy burst in which a bright object crosses the scene.
+std::vector<Frame> burstWithObject(const Frame& still, int count) {
+  std::vector<Frame> frames = scene::burst(still, count, 6);
+  for (int i = 0; i < count; ++i) {
+    paint(frames[i], {still.width / 10 * i, still.height / 2, still.width / 9, still.height / 8},
+          250);
+  }
+  return frames;
+}
+
+TEST(Fusion, EqualsAPlainModelOnEveryCpu) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(648, 490), 5);
+  forEachSimdTarget([&] {
+    Burst burst(shots);
+    ASSERT_EQ(burst.fuse(), 0);
+    EXPECT_TRUE(sameBytes(burst.frames[2].bytes, shots[2].bytes));
+    EXPECT_EQ(std::tuple(burst.output.format, burst.output.width, burst.output.height,
+                         burst.output.pitch[1]),
+              std::tuple(1u, 648, 490, 648));
+
+    std::swap(burst.frames[0], burst.frames[2]);
+    const Bytes expected = modelFusion(burst.frames);
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, expected));
+    // The model calls OpenCV too. Its checksum from x86-64 shows when OpenCV differs on a CPU.
+    uint32_t checksum = 0;
+    for (const uint8_t byte : expected) checksum = checksum * 31 + byte;
+    EXPECT_EQ(checksum, 9618867u);
+  });
+}
+
+TEST(Fusion, CleansStillAreasAndLeavesNoGhost) {
+  for (const cv::Size size : {cv::Size{1920, 1080}, {1080, 1920}, {4000, 3000}}) {
+    SCOPED_TRACE(size);
+    Frame truth = scene::photograph(size.width, size.height);
+    Burst burst(scene::burst(truth, 7, 6));
+    // Only the key frame sees the object here; the others see it further left.
+    const cv::Rect object(size.width * 6 / 10, size.height * 7 / 10, size.width / 4,
+                          size.height / 5);
+    lumaOf(truth)(object) = 240;
+    Frame withObject = scene::noisy(truth, 6, 9);
+    lumaOf(withObject)(object).copyTo(lumaOf(burst.frames[3])(object));
+    for (const int i : {0, 1, 2, 4, 5, 6}) {
+      lumaOf(withObject)(object).copyTo(
+          lumaOf(burst.frames[i])(object - cv::Point(size.width / 2, 0)));
+    }
+    ASSERT_EQ(burst.fuse(), 0);
+
+    const auto errorRatio = [&](cv::Rect area) {
+      return cv::norm(lumaOf(burst.fused)(area), lumaOf(truth)(area)) /
+             cv::norm(lumaOf(burst.frames[3])(area), lumaOf(truth)(area));
+    };
+    const double gain = -20 * std::log10(errorRatio({8, 8, size.width - 16, size.height / 2}));
+    const double ghost =
+        errorRatio({object.tl() + cv::Point(40, 40), object.br() - cv::Point(40, 40)});
+    std::printf("gain %.2f dB, error on the object %.3f times the key frame's\n", gain, ghost);
+    EXPECT_GE(gain, 8.0);
+    EXPECT_LE(ghost, 1.25);
+    if (kSlowBuild) break;
+  }
+}
+
+TEST(Fusion, LogsEachStep) {
+  const Frame still = scene::photograph(320, 240);
+  Burst burst({still, scene::shaken(still, 4, -2)});
+  const LogCapture log;
+  ASSERT_EQ(burst.fuse(0), 0);
+  EXPECT_EQ(log.lines(),
+            (Lines{"6 index 1 shitf -4 2 is match=1 align=1\n",
+                   "6 [imageAlignGlobalAverageLight:1577]elapse time:#\n",
+                   "6 [detectGhost:866]elapse time:#\n", "6 [doGetGhost:1638]elapse time:#\n",
+                   "6 [doGhostPostprocess:1696]elapse time:#\n",
+                   "6 [doGetGhostWeight:1808]elapse time:#\n",
+                   "6 [fusionByWeight:2003]elapse time:#\n", "6 mfnr result  success use img = 2",
+                   "6 [doMultiFusionProcess:2183]elapse time:#\n"}));
+}
+
+TEST(Fusion, FailsWhenNoFrameAligns) {
+  const Frame still = scene::photograph(640, 480), far = scene::shaken(still, 0, 20);
+  Burst burst({still, far});
+  const LogCapture log;
+  EXPECT_EQ(burst.fuse(0), 2);
+  EXPECT_TRUE(burst.outputIsUntouched());
+  EXPECT_TRUE(sameBytes(burst.frames[1].bytes, far.bytes));
+  EXPECT_EQ(log.lines(), (Lines{"6 index 1 shitf 0 -20 is match=0 align=0\n",
+                                "6 [imageAlignGlobalAverageLight:1577]elapse time:#\n",
+                                "6 mfnr result failed error code = 2",
+                                "6 [doMultiFusionProcess:2183]elapse time:#\n"}));
+}
+
+TEST(Fusion, RefusesWhatItCannotServeAndTouchesNothing) {
+  const auto resize = [](Burst& burst, int width, int height) {
+    burst.width = width;
+    burst.height = height;
+    for (auto& input : burst.inputs) {
+      input = {IMG_FMT_NV21, width, height, {input.plane[0], input.plane[1]}, {}, 0, 0, 0, 0};
+    }
+  };
+  const std::pair<const char*, std::function<void(Burst&)>> cases[] = {
+      {"null descriptor", [](Burst& b) { b.pointers[2] = nullptr; }},
+      {"null chroma", [](Burst& b) { b.inputs[2].plane[1] = nullptr; }},
+      {"other height", [](Burst& b) { b.inputs[2].height -= 2; }},
+      {"padded rows", [](Burst& b) { b.inputs[2].pitch[0] += 8; }},
+      {"null output plane", [](Burst& b) { b.output.plane[0] = nullptr; }},
+      {"smaller output", [](Burst& b) { b.output.width = 64; }},
+      {"width no multiple of 8", [&](Burst& b) { resize(b, 156, 120); }},
+      {"odd height", [&](Burst& b) { resize(b, 160, 119); }},
+      {"negative size", [&](Burst& b) { resize(b, -160, -120); }},
+      {"area beyond an int", [&](Burst& b) { resize(b, 65536, 65536); }}};
+  const std::vector<Frame> shots = scene::burst(scene::photograph(160, 120), 3, 2);
+  for (const auto& [name, spoil] : cases) {
+    Burst burst(shots);
+    spoil(burst);
+    EXPECT_EQ(burst.fuse(), 1) << name;
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, Frame(160, 120).bytes)) << name;
+    EXPECT_TRUE(sameBytes(burst.frames[0].bytes, shots[0].bytes)) << name;
+  }
+
+  Burst burst(shots);
+  EXPECT_EQ(doMultiFusionProcess(3, 160, 120, nullptr, &burst.output, 0), 1);
+  EXPECT_EQ(doMultiFusionProcess(3, 160, 120, burst.pointers.data(), nullptr, 0), 1);
+  const LogCapture log;
+  for (const int count : {-1, 0, 8}) {
+    EXPECT_EQ(doMultiFusionProcess(count, 160, 120, burst.pointers.data(), &burst.output, 0), 1);
+  }
+  EXPECT_EQ(log.lines(), Lines{});
+}
+
+TEST(Fusion, TakesItsFramesInOrderAndCanStartOver) {
+  Burst burst(std::vector(4, scene::photograph(96, 48)));
+  CMultiFusion engine;
+  EXPECT_EQ(engine.Init(96, 48, 9, 0), 1);
+  engine.setInputImage(&burst.inputs[0]);
+  EXPECT_EQ(engine.process(&burst.output), 3);
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(engine.Init(96, 48, 4, -1), 0);
+    for (int set = 0; set < 4; ++set) {
+      EXPECT_EQ(engine.process(&burst.output), set == 0 ? 3 : 1);
+      engine.setInputImage(&burst.inputs[set]);
+    }
+    engine.setInputImage(&burst.output);
+    int slot = 0;
+    for (const int input : {2, 0, 1, 3}) {
+      EXPECT_EQ(engine.inputImg[slot++].plane[0], burst.frames[input].luma());
+    }
+    EXPECT_EQ(engine.process(&burst.output), 0);
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, burst.frames[0].bytes));
+  }
+}
+
+TEST(Fusion, StepsRefuseToRunOutOfOrder) {
+  Burst burst({flatFrame(96, 96, 1)});
+  CMultiFusion engine;
+  EXPECT_EQ(engine.doGetGhostWeight(0), 1);
+  ASSERT_EQ(engine.Init(96, 96, 2, 0), 0);
+  EXPECT_EQ(engine.imageAlignGlobalAverageLight(), 1);
+  EXPECT_EQ(engine.AlignGlobalThread(0, 1), 1);
+  EXPECT_EQ(engine.imageAlignBlock(), 4);
+  EXPECT_EQ(engine.doGetGhost(), 1);
+  EXPECT_EQ(engine.doGhostPostprocess(0), 1);
+  EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 1);
+  EXPECT_EQ(engine.FusionSimple(&burst.output), 1);
+  EXPECT_EQ(engine.fusionByWeightCL(1, 0, &burst.output, 0), 0);
+  CZEVParallelParam worker{0, 1};
+  SMultiFusionJob unknown{18, &engine, &burst.output};
+  EXPECT_EQ(multithreadEngineMulti(&worker, &unknown), nullptr);
+  EXPECT_TRUE(burst.outputIsUntouched());
+}
+
+TEST(Fusion, ServesTinyAndFlatFrames) {
+  // At a height of 2050, the sampled rows are one more than the grid has.
+  for (const auto& [width, height] : {std::pair{8, 2}, {24, 14}, {4000, 20}, {8, 2050}, {96, 42}}) {
+    Burst burst({flatFrame(width, height, 100), flatFrame(width, height, 108)});
+    EXPECT_EQ(burst.fuse(0), 0);
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, flatFrame(width, height, 104).bytes)) << width;
+  }
+}
+
+TEST(Fusion, GivesTheSameInPlaceOnOneJobAndSideBySide) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(320, 240), 3);
+  Burst expected(shots), inPlace(shots), oneJob(shots);
+  std::thread other([&] { EXPECT_EQ(expected.fuse(0), 0); });
+  inPlace.output = inPlace.inputs[0];
+  EXPECT_EQ(inPlace.fuse(0), 0);
+  CMultiFusion engine;
+  engine.iJobNum = 1;
+  oneJob.loadInto(engine);
+  EXPECT_EQ(engine.process(&oneJob.output), 0);
+  other.join();
+  EXPECT_TRUE(sameBytes(inPlace.frames[0].bytes, expected.fused.bytes));
+  EXPECT_TRUE(sameBytes(oneJob.fused.bytes, expected.fused.bytes));
+}
+
+TEST(Fusion, AFailureGivesAnErrorOrTheRightFrame) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(320, 240), 3);
+  Burst expected(shots);
+  ASSERT_EQ(expected.fuse(), 0);
+  forEachFault([&](const Fault& fault) {
+    Burst burst(shots);
+    if (const int result = burst.fuse(); result == 0) {
+      EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
+    } else {
+      EXPECT_TRUE(result == 1 && fault.struck() && burst.outputIsUntouched());
+    }
+  });
+
+  const Fault noThreads(Resource::kThread, 0, Fault::kFromThenOn);
+  Burst burst(shots);
+  EXPECT_EQ(burst.fuse(), 0);
+  EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
+}
+
+TEST(Fusion, LeavesTheIntegralImagesUntouched) {
+  if (kSlowBuild) GTEST_SKIP() << "sanitizers and emulators touch memory of their own accord";
+  Burst burst(std::vector(5, flatFrame(2048, 1024, 50)));
+  CMultiFusion engine;
+  burst.loadInto(engine);
+  ASSERT_EQ(engine.process(&burst.output), 0);
+  const size_t bytes = size_t{4} * 5 * engine.iImgSize;
+  Bytes resident(bytes / sysconf(_SC_PAGESIZE));
+  ASSERT_EQ(mincore(engine.pIntegral[0], bytes, resident.data()), 0);
+  EXPECT_TRUE(sameBytes(resident, Bytes(resident.size())));
+}
+
+TEST(Fusion, ChoosesTheKeyFrame) {
+  const std::pair<int, std::vector<int>> cases[] = {
+      {0, {0, 1, 2}}, {2, {2, 0, 1}}, {9, {1, 0, 2}}, {-3, {2, 0, 1, 3, 4}}};
+  for (auto [key, expected] : cases) {
+    std::vector<int> order(expected.size());
+    setKeyFrameAndFrameIndex(static_cast<int>(order.size()), key, order.data());
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(key, expected[0]);
+  }
+}
+
+TEST(Fusion, CopiesFramesAndDescriptors) {
+  Bytes y = randomBytes(8, 1), u{1, 2, 3, 4}, v{5, 6};
+  for (const uint32_t format : {IMG_FMT_I420, IMG_FMT_NV12}) {
+    const _tag_utils_IMAGEINFO source{format, 4, 2, {&y[0], &u[0], &v[0]}, {4, 2, 2}, 1, 1, 1, 1};
+    Bytes yCopy(8), uCopy(4), vCopy(2);
+    _tag_utils_IMAGEINFO target{9, 0, 0, {&yCopy[0], &uCopy[0], &vCopy[0]}, {}, 7, 7, 7, 7};
+    imgCopy(nullptr, &target);
+    imgCopy(&source, &target);
+    EXPECT_EQ(yCopy, y);
+    EXPECT_EQ(uCopy, (format == IMG_FMT_I420 ? Bytes{1, 2, 0, 0} : u));
+    EXPECT_EQ(vCopy, format == IMG_FMT_I420 ? v : Bytes(2));
+
+    typeConvertV2(source, target);
+    EXPECT_EQ(std::tuple(target.format, target.plane[2], target.pitch[2], target.aux0),
+              std::tuple(format, &v[0], 2, 7));
+  }
+}
+
+}  // namespace
+}  // namespace zev::test
