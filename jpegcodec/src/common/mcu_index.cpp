@@ -1,0 +1,66 @@
+#include "jpegcodec/src/common/mcu_index.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "jpegcodec/src/common/blocks.h"
+#include "jpegcodec/src/common/memory.h"
+
+namespace zev::jpeg {
+namespace {
+
+int64_t entrySize(const IndexShape& shape) {
+  return int64_t{sizeof(uint32_t)} + shape.components * int64_t{sizeof(int16_t)};
+}
+
+}  // namespace
+
+int64_t indexRecordSize(const IndexShape& shape, int interval) {
+  return int64_t{sizeof(JpgMcuIndex)} +
+         entrySize(shape) * divideRoundingUp(shape.mcusPerRow, interval) * shape.mcuRows;
+}
+
+int intervalForBudget(const IndexShape& shape, int64_t budget) {
+  const int64_t entriesPerRow = budget / (entrySize(shape) * std::max(shape.mcuRows, 1));
+  return std::max(static_cast<int>(shape.mcusPerRow / std::max<int64_t>(entriesPerRow, 1)), 1);
+}
+
+int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& shape,
+               int interval) {
+  const int64_t size = indexRecordSize(shape, interval);
+  void* memory = index.record;
+  if (size != index.recordSize) {
+    release(hooks, memory);
+    memory = allocate<uint8_t>(hooks, size);
+  }
+  JpgMcuIndexInfo* const second = index.second;
+  index = {};
+  index.second = second;
+  if (!memory) return JPG_ERR_NOMEM;
+
+  index.interval = interval;
+  index.entriesPerRow = divideRoundingUp(shape.mcusPerRow, interval);
+  index.toFill = index.entriesPerRow * shape.mcuRows;
+  index.recordSize = static_cast<int32_t>(size);
+  index.record = static_cast<JpgMcuIndex*>(JpgMemSet(memory, 0, index.recordSize));
+  const uint32_t entries = index.toFill;
+  *index.record = {JPG_MCU_INDEX_MAGIC, interval, entries, entries * shape.components};
+  index.positions = reinterpret_cast<uint32_t*>(index.record + 1);
+  index.predictors = reinterpret_cast<int16_t*>(index.positions + entries);
+  return JPG_OK;
+}
+
+void releaseIndex(const JpgHooks& hooks, JpgMcuIndexInfo* index) {
+  if (index) release(hooks, index->record);
+  release(hooks, index);
+}
+
+int exportIndex(const JpgMcuIndexInfo* index, void* value) {
+  if (!isComplete(index)) return JPG_ERR_NOT_READY;
+  auto* const bytes = static_cast<uint8_t*>(value);
+  JpgMemCopy(bytes + offsetof(JpgIndexValue, size), &index->recordSize, sizeof(int32_t));
+  JpgMemCopy(bytes + offsetof(JpgIndexValue, record), &index->record, sizeof(void*));
+  return JPG_OK;
+}
+
+}  // namespace zev::jpeg

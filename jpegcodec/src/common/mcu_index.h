@@ -1,0 +1,43 @@
+// The MCU index record, which the decoder and the encoder fill alike.
+#pragma once
+
+#include "zev/jpeg_core.h"
+
+namespace zev::jpeg {
+
+/// The image that an index describes.
+struct IndexShape {
+  int mcusPerRow;
+  int mcuRows;
+  int components;
+};
+
+/// The bytes of a record with a positive interval.
+int64_t indexRecordSize(const IndexShape& shape, int interval);
+
+/// The interval whose record takes about `budget` bytes; at most one entry per MCU, and at least
+/// one per MCU row.
+int intervalForBudget(const IndexShape& shape, int64_t budget);
+
+/// Gives the holder an empty record with a positive interval, in its old memory if that fits.
+/// @return 0, or JPG_ERR_NOMEM with a holder that has no record and nothing to fill.
+int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& shape,
+               int interval);
+
+/// Releases a holder and its record. Ignores null.
+void releaseIndex(const JpgHooks& hooks, JpgMcuIndexInfo* index);
+
+/// The entry that covers an MCU, in a holder with a record.
+inline int indexEntry(const JpgMcuIndexInfo& index, int column, int row) {
+  return column / index.interval + index.entriesPerRow * row;
+}
+
+inline bool isComplete(const JpgMcuIndexInfo* index) {
+  return index && index->record && index->toFill == 0;
+}
+
+/// Writes the JpgIndexValue at `value`, leaving its reserved field alone.
+/// @return 0, or JPG_ERR_NOT_READY unless the index is complete.
+int exportIndex(const JpgMcuIndexInfo* index, void* value);
+
+}  // namespace zev::jpeg

@@ -1,0 +1,86 @@
+#include "jpegcodec/src/common/memory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace zev::jpeg {
+namespace {
+
+constexpr int kAlignment = 16;
+
+/// What is stored before each block: how far it lies from the raw block.
+using Distance = int64_t;
+
+Distance distanceToAligned(const void* raw) {
+  return kAlignment - static_cast<Distance>(reinterpret_cast<uintptr_t>(raw) % kAlignment);
+}
+
+void** findSlot(JpgMemSlotTable* slots, const void* raw) {
+  if (!slots) return nullptr;
+  void** const slot = std::find(std::begin(slots->blocks), std::end(slots->blocks), raw);
+  return slot == std::end(slots->blocks) ? nullptr : slot;
+}
+
+void* takeFromHook(uint32_t size, JpgAllocFunc hook, JpgMemSlotTable* slots, void* userData) {
+  void** const slot = hook ? findSlot(slots, nullptr) : nullptr;
+  if (!slot) return nullptr;
+  *slot = hook(size, userData);
+  // A misaligned block has no room for the distance. It waits in its slot for closeSlots().
+  return distanceToAligned(*slot) >= Distance{sizeof(Distance)} ? *slot : nullptr;
+}
+
+}  // namespace
+
+bool openSlots(JpgHooks& hooks) {
+  hooks.slots = hooks.allocate ? allocateZeroed<JpgMemSlotTable>({}) : nullptr;
+  return hooks.slots || !hooks.allocate;
+}
+
+void closeSlots(const JpgHooks& hooks) {
+  if (!hooks.slots) return;
+  for (void* const unused : hooks.slots->blocks) {
+    if (unused && hooks.release) hooks.release(unused, hooks.userData);
+  }
+  release({}, hooks.slots);
+}
+
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+void* JpgMemAlloc(int32_t size, JpgAllocFunc allocate, JpgMemSlotTable* slots, void* userData) {
+  if (size < 0 || size > INT32_MAX - kAlignment) return nullptr;
+  const uint32_t request = size + kAlignment;
+  void* raw = takeFromHook(request, allocate, slots, userData);
+  if (!raw) raw = std::malloc(request);
+  if (!raw) return nullptr;
+
+  const Distance distance = distanceToAligned(raw);
+  uint8_t* const block = static_cast<uint8_t*>(raw) + distance;
+  std::memcpy(block - sizeof distance, &distance, sizeof distance);
+  return block;
+}
+
+void JpgMemFree(void* block, JpgFreeFunc release, JpgMemSlotTable* slots, void* userData) {
+  if (!block) return;
+  Distance distance;
+  std::memcpy(&distance, static_cast<uint8_t*>(block) - sizeof distance, sizeof distance);
+  void* const raw = static_cast<uint8_t*>(block) - distance;
+
+  if (void** const slot = release ? findSlot(slots, raw) : nullptr) {
+    *slot = nullptr;
+    release(raw, userData);
+  } else {
+    std::free(raw);
+  }
+}
+
+void* JpgMemSet(void* block, int32_t value, int32_t count) {
+  return count > 0 ? std::memset(block, value, count) : block;
+}
+
+void* JpgMemCopy(void* target, const void* source, int32_t count) {
+  return count > 0 ? std::memcpy(target, source, count) : target;
+}

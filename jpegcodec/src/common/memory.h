@@ -1,0 +1,54 @@
+// A handle's memory: typed blocks through its hooks, and the life of its context.
+#pragma once
+
+#include <cstdint>
+
+#include "zev/jpeg_core.h"
+
+namespace zev::jpeg {
+
+/// Uncleared room for `count` objects, or null.
+template <typename T>
+T* allocate(const JpgHooks& hooks, int64_t count = 1) {
+  if (count < 0 || count > INT32_MAX / int64_t{sizeof(T)}) return nullptr;
+  const auto size = static_cast<int32_t>(count * sizeof(T));
+  return static_cast<T*>(JpgMemAlloc(size, hooks.allocate, hooks.slots, hooks.userData));
+}
+
+template <typename T>
+T* allocateZeroed(const JpgHooks& hooks, int64_t count = 1) {
+  T* const block = allocate<T>(hooks, count);
+  if (block) JpgMemSet(block, 0, static_cast<int32_t>(count * sizeof(T)));
+  return block;
+}
+
+inline void release(const JpgHooks& hooks, void* block) {
+  JpgMemFree(block, hooks.release, hooks.slots, hooks.userData);
+}
+
+/// Gives hooks that allocate their slot table. False without memory.
+bool openSlots(JpgHooks& hooks);
+void closeSlots(const JpgHooks& hooks);
+
+/// A zero-filled context whose `hooks` member holds `hooks` and their slot table, or null.
+template <typename Context>
+Context* createContext(JpgHooks hooks) {
+  if (!openSlots(hooks)) return nullptr;
+  auto* const context = allocateZeroed<Context>(hooks);
+  if (context) {
+    context->hooks = hooks;
+  } else {
+    closeSlots(hooks);
+  }
+  return context;
+}
+
+/// Releases a context of createContext(), after all of its other blocks.
+template <typename Context>
+void destroyContext(Context* context) {
+  const JpgHooks hooks = context->hooks;
+  release(hooks, context);
+  closeSlots(hooks);
+}
+
+}  // namespace zev::jpeg
