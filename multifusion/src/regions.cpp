@@ -13,6 +13,12 @@ uint64_t bitsOfEqualToLeft(const uint8_t* pixels, const uint8_t* others, int cou
   return bitsOfEqual(pixels + 1, others, count - 1) << 1;
 }
 
+/// The run that `run` points to, or itself when it is the first of its region. Like all the work
+/// per run it has no branch, since on sensor noise none could be predicted.
+int parentOf(const int32_t* runs, int run) {
+  return static_cast<int>(std::min<uint32_t>(runs[run], run));
+}
+
 }  // namespace
 
 /// Joins the runs that touch, strip by strip in reading order.
@@ -84,19 +90,17 @@ class Regions::Linker {
   }
 
   int rootOf(int run) const {
-    for (int parent = runs_[run]; parent >= 0; parent = runs_[run]) {
-      if (runs_[parent] < 0) return parent;
-      run = runs_[run] = runs_[parent];  // Halves the path.
-    }
+    run = parentOf(runs_, parentOf(runs_, run));  // Nearly always far enough.
+    while (runs_[run] >= 0) run = runs_[run] = parentOf(runs_, runs_[run]);  // Halves the path.
     return run;
   }
 
   void join(int oneRun, int otherRun) {
     const int one = rootOf(oneRun), other = rootOf(otherRun);
-    if (one == other) return;
     const int first = std::min(one, other), second = std::max(one, other);
-    runs_[first] += runs_[second];
-    runs_[second] = first;
+    const int32_t minusSize = runs_[first] + runs_[second] * (first != second);
+    runs_[oneRun] = runs_[otherRun] = runs_[second] = first;
+    runs_[first] = minusSize;  // Last, as any of the three may be this one.
   }
 
   PlaneOf<const Strip> strips_;
@@ -142,14 +146,14 @@ void Regions::selectSmall(int limit) {
   int32_t* const runs = runs_.get();
   int run = 0;
   for (Strip& strip : std::span(strips_.data, strips_.area())) {
-    uint64_t small = 0;
-    strip.forEachRun([&](int begin, int length) {
-      // Earlier runs already hold the size of their region. Noise makes branches costly here.
-      runs[run] = runs[runs[run] < 0 ? run : runs[run]];
-      const uint64_t pixels = ~uint64_t{0} >> (kWordBits - length) << begin;
-      small |= pixels * (-runs[run++] <= limit);
-    });
-    strip.members = small;
+    uint64_t smallStarts = 0;
+    for (uint64_t starts = strip.starts; starts; starts &= starts - 1, ++run) {
+      runs[run] = runs[parentOf(runs, run)];  // Earlier runs already hold their region's size.
+      smallStarts |= (starts & -starts) * (-runs[run] <= limit);
+    }
+    // A carry from the start of a run flips all its bits and comes to rest in the last.
+    const uint64_t allButEnds = strip.members & ~strip.ends();
+    strip.members = (allButEnds + smallStarts) ^ allButEnds;
   }
 }
 

@@ -1,0 +1,67 @@
+// Smoothing at a reduced size, and the noise mask that can be had on the way.
+#include <algorithm>
+
+#include "multifusion/src/edge/engine.h"
+#include "multifusion/src/edge/pixel_kernels.h"
+#include "multifusion/src/opencv_adapter.h"
+#include "platform/log.h"
+#include "utils/src/buffer.h"
+#include "zev/edge_enhance.h"
+
+using namespace zev;
+using namespace zev::edge;
+
+namespace {
+
+constexpr LogSite kSmoothingSite{"getSmoothFast", 17};
+constexpr LogSite kSmoothingFailureSite{"getSmoothFast", 29};
+constexpr LogSite kMaskFailureSite{"fastGetEdgeAndNoiseMask", 999};
+
+constexpr int kFewestTaps = 3;
+
+int imageFailure(LogSite site) {
+  logTrace(site);
+  return kNoImage;
+}
+
+}  // namespace
+
+int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int height, int kernel,
+                  double sigma) {
+  logError("%s %d %p %p wxh=[%d %d] iKernalSize =%d fSigma =%lf", kSmoothingSite.name,
+           kSmoothingSite.line, static_cast<const void*>(src), static_cast<void*>(dst), width,
+           height, kernel, sigma);
+  Plane small{nullptr, width / kSmoothingScale, height / kSmoothingScale};
+  const Buffer<uint8_t> memory = allocate<uint8_t>(small.area());
+  small.data = memory.get();
+
+  const int taps = std::max(2 * (kernel / (2 * kSmoothingScale)) + 1, kFewestTaps);
+  const bool smoothed = memory && opencv::resizeBilinear({src, width, height}, small) &&
+                        opencv::smoothGaussian(small, small, taps, taps, sigma) &&
+                        opencv::resizeBilinear(small, {dst, width, height});
+  return smoothed ? 0 : imageFailure(kSmoothingFailureSite);
+}
+
+int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int smallWidth,
+                                          int smallHeight, unsigned char* maskOut,
+                                          unsigned char* smoothOut, int limit) {
+  const size_t area = areaOf(smallWidth, smallHeight);
+  const Buffer<uint8_t> memory = allocate<uint8_t>(2 * area);
+  if (!memory || !img || !maskOut || !smoothOut) return imageFailure(kMaskFailureSite);
+
+  const Plane luma = planeOf(*img);
+  const Plane smooth{memory.get(), smallWidth, smallHeight};
+  const Plane work{memory.get() + area, smallWidth, smallHeight};  // Luma, then edges, then mask.
+  if (!opencv::resizeBilinear(luma, work) ||
+      !opencv::smoothGaussian(work, smooth, kNoiseKernel, kNoiseKernel, kNoiseSigma)) {
+    return imageFailure(kMaskFailureSite);
+  }
+  measureEdges(work.data, smooth.data, work.data, area);
+  const int error =
+      GetNoiseByEdge(smallWidth, smallHeight, work.data, work.data, limit, kEightNeighbours);
+  if (error) return error;
+
+  const bool enlarged = opencv::resizeBilinear(smooth, {smoothOut, luma.width, luma.height}) &&
+                        opencv::resizeBilinear(work, {maskOut, luma.width, luma.height});
+  return enlarged ? 0 : imageFailure(kMaskFailureSite);
+}
