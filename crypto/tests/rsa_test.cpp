@@ -1,0 +1,265 @@
+#include "zev/rsa.h"
+
+#include <gtest/gtest.h>
+#include <openssl/rsa.h>
+#include <openssl/ui.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "crypto/tests/handed_block.h"
+#include "testing/bytes.h"
+#include "testing/faults.h"
+#include "testing/temp_dir.h"
+
+namespace zev::test {
+namespace {
+
+/// Works in a directory with a fresh 1024-bit pair, "private" and "public".
+class Rsa : public testing::Test {
+ protected:
+  Rsa() { generate("private", "public"); }
+
+  void generate(const char* privateName, const char* publicName, int bits = 1024) const {
+    gen_rsa_key(dir.path(privateName).c_str(), dir.path(publicName).c_str(), bits);
+  }
+
+  void openssl(const std::string& arguments) const {
+    const std::string command = "cd '" + dir.path(".") + "' && openssl " + arguments + " 2>errors";
+    ASSERT_EQ(std::system(command.c_str()), 0) << arguments << ": " << dir.readText("errors");
+  }
+
+  bool encrypt(const Bytes& input, HandedBlock& output, const char* key = "public") const {
+    return pub_encryptLongText(dir.path(key).c_str(), input.data(), input.size(), output.data,
+                               output.length);
+  }
+
+  bool decrypt(const Bytes& input, HandedBlock& output, const char* key = "private") const {
+    return pri_decryptLongText(dir.path(key).c_str(), input.data(), input.size(), output.data,
+                               output.length);
+  }
+
+  bool decryptWithText(const Bytes& input, HandedBlock& output, const char* key = "private") const {
+    const Bytes text = dir.read(key);
+    return pri_decryptLongTextByKeyContent(reinterpret_cast<const char*>(text.data()), text.size(),
+                                           input.data(), input.size(), output.data, output.length);
+  }
+
+  Bytes encrypted(const Bytes& input) const {
+    HandedBlock output;
+    EXPECT_TRUE(encrypt(input, output));
+    return output.bytes();
+  }
+
+  int modeOf(const char* name) const {
+    return int(std::filesystem::status(dir.path(name)).permissions());
+  }
+
+  const TempDir dir;
+  const Bytes message = randomBytes(300, 1);
+};
+
+TEST_F(Rsa, CutsLongTextIntoChunksAndJoinsThemAgain) {
+  const auto expectRoundTrip = [this](size_t length, size_t cipherLength) {
+    SCOPED_TRACE(length);
+    const Bytes plaintext = randomBytes(length, 2), ciphertext = encrypted(plaintext);
+    EXPECT_EQ(ciphertext.size(), cipherLength);
+    HandedBlock byFile, byText;
+    EXPECT_TRUE(decrypt(ciphertext, byFile));
+    EXPECT_TRUE(sameBytes(byFile.bytes(), plaintext));
+    EXPECT_TRUE(decryptWithText(ciphertext, byText));
+    EXPECT_TRUE(sameBytes(byText.bytes(), plaintext));
+  };
+  expectRoundTrip(1, 128);
+  expectRoundTrip(117, 128);
+  expectRoundTrip(118, 256);
+  expectRoundTrip(234, 256);
+  expectRoundTrip(235, 384);
+  generate("private", "public", 2048);
+  expectRoundTrip(145, 256);
+  expectRoundTrip(146, 512);
+  expectRoundTrip(291, 768);
+}
+
+TEST_F(Rsa, SharesKeysAndBlocksWithTheOpensslCommand) {
+  EXPECT_TRUE(dir.readText("private").starts_with("-----BEGIN RSA PRIVATE KEY-----\n"));
+  EXPECT_TRUE(dir.readText("public").starts_with("-----BEGIN RSA PUBLIC KEY-----\n"));
+  openssl("rsa -in private -check -noout -text >description");
+  EXPECT_NE(dir.readText("description").find("publicExponent: 17 "), std::string::npos);
+
+  const Bytes ours = encrypted(message);
+  ASSERT_EQ(ours.size(), 384u);
+  dir.write("block", Bytes(ours.begin() + 128, ours.begin() + 256));
+  openssl("pkeyutl -decrypt -inkey private -in block -out chunk");
+  EXPECT_TRUE(sameBytes(dir.read("chunk"), std::span(message).subspan(117, 117)));
+
+  // Their chunks need not have our size.
+  openssl("rsa -RSAPublicKey_in -in public -pubout -out spki");
+  dir.write("first", "short, ");
+  dir.write("second", "then longer");
+  openssl("pkeyutl -encrypt -pubin -inkey spki -in first >theirs");
+  openssl("pkeyutl -encrypt -pubin -inkey spki -in second >>theirs");
+  HandedBlock output;
+  ASSERT_TRUE(decrypt(dir.read("theirs"), output));
+  EXPECT_EQ(std::string(output.data, output.data + output.length), "short, then longer");
+}
+
+TEST_F(Rsa, EncryptsNothingButDoesNotDecryptIt) {
+  HandedBlock sealed, opened;
+  EXPECT_TRUE(encrypt({}, sealed));
+  EXPECT_EQ(sealed.length, 0);
+  EXPECT_FALSE(decrypt({}, opened));
+  EXPECT_EQ(opened.length, 0);
+}
+
+TEST_F(Rsa, KeepsTheBlocksBeforeOneThatFails) {
+  const Bytes whole = encrypted(message);
+  Bytes damaged = whole;
+  std::fill_n(damaged.begin() + 128, 128, 0xff);  // Larger than any modulus.
+  for (const Bytes& ciphertext : {Bytes(whole.begin(), whole.begin() + 129), damaged}) {
+    HandedBlock output;
+    EXPECT_FALSE(decrypt(ciphertext, output));
+    EXPECT_TRUE(sameBytes(output.bytes(), std::span(message).first(117)));
+  }
+
+  // Under a wrong key, newer versions of libcrypto give arbitrary bytes instead of failing.
+  generate("other private", "other public");
+  HandedBlock output;
+  EXPECT_FALSE(decrypt(whole, output, "other private") && output.bytes() == message);
+}
+
+TEST_F(Rsa, RefusesKeysItCannotUse) {
+  const Bytes ciphertext = encrypted(message);
+  openssl("rsa -in private -pubout -out spki");
+  generate("private512", "public512", 512);
+  ASSERT_TRUE(dir.has("public512"));
+  dir.write("cut", dir.readText("private").substr(0, 400));
+  HandedBlock output;
+  for (const char* key : {"missing", ".", "cut", "private", "spki", "public512"}) {
+    EXPECT_FALSE(encrypt(message, output, key)) << key;
+  }
+  for (const char* key : {"missing", ".", "cut", "public"}) {
+    EXPECT_FALSE(decrypt(ciphertext, output, key)) << key;
+  }
+  for (const char* key : {"cut", "public"}) {
+    EXPECT_FALSE(decryptWithText(ciphertext, output, key)) << key;
+  }
+  EXPECT_TRUE(output.untouched());
+}
+
+TEST_F(Rsa, RefusesAnEncryptedKeyWithoutAsking) {
+  openssl("rsa -in private -aes128 -passout pass:secret -traditional -out pkcs1");
+  openssl("pkcs8 -in private -topk8 -passout pass:secret -out pkcs8");
+  static int prompts;
+  UI_METHOD* counting = UI_create_method("counts prompts");
+  UI_method_set_opener(counting, [](UI*) { return ++prompts, 0; });
+  const UI_METHOD* terminal = UI_get_default_method();
+  UI_set_default_method(counting);
+
+  HandedBlock output;
+  for (const char* key : {"pkcs1", "pkcs8"}) {
+    EXPECT_FALSE(decrypt(encrypted(message), output, key));
+    EXPECT_FALSE(decryptWithText(encrypted(message), output, key));
+  }
+  EXPECT_EQ(prompts, 0);
+  UI_set_default_method(terminal);
+  UI_destroy_method(counting);
+}
+
+TEST_F(Rsa, FailsCleanlyOnBadLengthsAndWithoutMemory) {
+  const Bytes ciphertext = encrypted(message);
+  const std::string text = dir.readText("private");
+  HandedBlock output;
+  for (const int length : {-1, -1000, INT_MIN, INT_MAX}) {
+    EXPECT_FALSE(pub_encryptLongText(dir.path("public").c_str(), message.data(), length,
+                                     output.data, output.length));
+    EXPECT_FALSE(pri_decryptLongText(dir.path("private").c_str(), ciphertext.data(), length,
+                                     output.data, output.length));
+  }
+  EXPECT_FALSE(pri_decryptLongTextByKeyContent(text.c_str(), -1, ciphertext.data(), 128,
+                                               output.data, output.length));
+  EXPECT_TRUE(output.untouched());
+
+  forEachFault([&](const Fault& fault) {
+    HandedBlock sealed, opened;
+    const bool succeeded = encrypt(message, sealed) && decrypt(sealed.bytes(), opened);
+    EXPECT_EQ(succeeded, !fault.struck());
+    EXPECT_EQ(opened.bytes(), succeeded ? message : Bytes());
+  });
+}
+
+TEST_F(Rsa, OffersItsStepsOneByOne) {
+  CZEVRSA rsa;
+  RSA *publicKey = nullptr, *privateKey = nullptr;
+  int size = 0, length = 0;
+  ASSERT_TRUE(rsa.loadEncrypt(dir.path("public").c_str(), publicKey, size));
+  ASSERT_TRUE(rsa.loadDecrypt(dir.path("private").c_str(), privateKey, size));
+  EXPECT_EQ(size, 128);
+
+  Bytes block(128), chunk(128);
+  EXPECT_TRUE(rsa.encryptOnce(publicKey, message.data(), 5, block.data(), length));
+  EXPECT_FALSE(rsa.encryptOnce(publicKey, message.data(), 118, chunk.data(), length));
+  EXPECT_FALSE(rsa.encryptOnce(publicKey, message.data(), -1, chunk.data(), length));
+  EXPECT_EQ(length, 128);
+  EXPECT_TRUE(rsa.decryptOnce(privateKey, block.data(), 128, chunk.data(), length));
+  EXPECT_TRUE(sameBytes(std::span(chunk).first(length), std::span(message).first(5)));
+  for (const int badLength : {-1, 129}) {
+    length = 0;
+    EXPECT_FALSE(rsa.decryptOnce(privateKey, message.data(), badLength, chunk.data(), length));
+    EXPECT_LT(length, 0);
+  }
+  RSA_free(publicKey);
+  RSA_free(privateKey);
+}
+
+// LeakSanitizer sees a key or a reader that the second use loses.
+TEST_F(Rsa, ServesSeveralCallsWithOneObject) {
+  CZEVRSA rsa;
+  for (int use = 0; use < 2; ++use) {
+    rsa.gen_rsa_key(dir.path("private").c_str(), dir.path("public").c_str(), 1024);
+    const std::string text = dir.readText("private");
+    HandedBlock sealed, byFile, byText;
+    ASSERT_TRUE(rsa.pub_encryptLongText(dir.path("public").c_str(), message.data(), message.size(),
+                                        sealed.data, sealed.length));
+    EXPECT_TRUE(rsa.pri_decryptLongText(dir.path("private").c_str(), sealed.data, sealed.length,
+                                        byFile.data, byFile.length));
+    EXPECT_TRUE(rsa.pri_decryptLongTextByKeyContent(text.data(), text.size(), sealed.data,
+                                                    sealed.length, byText.data, byText.length));
+    EXPECT_EQ(byFile.bytes(), message);
+    EXPECT_EQ(byText.bytes(), message);
+  }
+  EXPECT_EQ(rsa.keySize, 128);
+  EXPECT_EQ(rsa.chunkSize, 117);
+  EXPECT_TRUE(rsa.publicKey && rsa.privateKey && rsa.keyReader);
+}
+
+TEST_F(Rsa, KeepsThePrivateKeyFileToItsOwner) {
+  const mode_t earlier = umask(022);
+  dir.write("older", std::string(5000, '#'));
+  generate("fresh", "fresh public");
+  generate("older", "public");
+  umask(earlier);
+  EXPECT_EQ(modeOf("fresh"), 0600);
+  EXPECT_EQ(modeOf("fresh public"), 0644);
+  EXPECT_EQ(modeOf("older"), 0600);
+  EXPECT_TRUE(dir.readText("older").ends_with("-----END RSA PRIVATE KEY-----\n"));
+}
+
+TEST_F(Rsa, LeavesKeyFilesAloneWhenGenerationFails) {
+  const std::string privateText = dir.readText("private"), publicText = dir.readText("public");
+  generate("private", "public", 8);
+  generate("private", "public", -1024);
+  generate("private", "missing/public");
+  generate("missing/private", "public");
+  gen_rsa_key(dir.path("private").c_str(), "/dev/full", 1024);
+  EXPECT_EQ(dir.readText("private"), privateText);
+  EXPECT_EQ(dir.readText("public"), publicText);
+
+  generate("new", "missing/public");
+  EXPECT_FALSE(dir.has("new"));
+}
+
+}  // namespace
+}  // namespace zev::test
