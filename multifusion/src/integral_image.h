@@ -8,6 +8,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "multifusion/src/integral_kernels.h"
 #include "utils/src/plane.h"
 
 namespace zev {
@@ -19,6 +20,7 @@ struct Box {
   int right;
   int bottom;
 
+  bool empty() const { return right <= left || bottom <= top; }
   int64_t area() const { return (int64_t{right} - left) * (int64_t{bottom} - top); }
 };
 
@@ -26,14 +28,14 @@ struct Box {
 template <typename Sample, typename Sum, typename ValueOf = std::identity>
 void buildIntegral(PlaneOf<Sample> source, PlaneOf<Sum> integral, ValueOf valueOf = {}) {
   static_assert(std::is_unsigned_v<Sum>);
+  if (source.empty()) return;
   for (int y = 0; y < source.height; ++y) {
-    const Sample* samples = source.row(y);
     const Sum* above = y > 0 ? integral.row(y - 1) : nullptr;
-    Sum* sums = integral.row(y);
-    Sum rowSum = 0;
-    for (int x = 0; x < source.width; ++x) {
-      rowSum += static_cast<Sum>(valueOf(samples[x]));
-      sums[x] = above ? above[x] + rowSum : rowSum;
+    if constexpr (std::is_same_v<std::remove_const_t<Sample>, uint8_t> &&
+                  std::is_same_v<Sum, uint32_t> && std::is_same_v<ValueOf, std::identity>) {
+      integrateRow(source.row(y), above, integral.row(y), source.width);
+    } else {
+      plain::integrateRow(source.row(y), above, integral.row(y), source.width, Sum{0}, valueOf);
     }
   }
 }

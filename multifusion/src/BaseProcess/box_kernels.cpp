@@ -1,0 +1,75 @@
+#include "multifusion/src/BaseProcess/box_kernels.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "multifusion/src/BaseProcess/box_kernels.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace zev::HWY_NAMESPACE {
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+using Ints = hn::ScalableTag<int32_t>;
+
+HWY_INLINE hn::Vec<Ints> loadSums(BoxRun boxes, size_t i) {
+  const hn::RebindToUnsigned<Ints> d;
+  const uint32_t* top = boxes.topLeft + i;
+  const uint32_t* bottom = boxes.bottomLeft + i;
+  return BitCast(Ints(), Sub(Sub(LoadU(d, bottom + boxes.width), LoadU(d, bottom)),
+                             Sub(LoadU(d, top + boxes.width), LoadU(d, top))));
+}
+
+HWY_INLINE void storeMeans(hn::Vec<Ints> values, uint8_t* means) {
+  const hn::Rebind<uint8_t, Ints> d;
+  StoreU(DemoteTo(d, values), d, means);
+}
+
+void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+  const Ints d;
+  const hn::RebindToFloat<Ints> floats;
+  // The reciprocal is too low by more than all rounding adds, and by too little to cost a mean of
+  // 255 a whole step. So the estimate is the quotient or one less, and the remainder tells which.
+  const auto reciprocal = Set(floats, 0.9999f / static_cast<float>(boxes.area));
+  const auto area = Set(d, static_cast<int32_t>(boxes.area));
+  const auto largestRemainder = Sub(area, Set(d, 1));
+  size_t i = 0;
+  for (; i + Lanes(d) <= count; i += Lanes(d)) {
+    const auto sums = loadSums(boxes, i);
+    const auto estimate = ConvertTo(d, Mul(ConvertTo(floats, sums), reciprocal));
+    const auto isShort = Gt(Sub(sums, Mul(estimate, area)), largestRemainder);
+    storeMeans(Sub(estimate, VecFromMask(d, isShort)), means + i);
+  }
+  plain::divideBoxes(boxes.from(i), means + i, count - i);
+}
+
+void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+  const Ints d;
+  const auto reciprocal = Set(d, static_cast<int32_t>(reciprocalOf(boxes.area)));
+  size_t i = 0;
+  for (; i + Lanes(d) <= count; i += Lanes(d)) {
+    storeMeans(hn::ShiftRight<kReciprocalBits>(Mul(loadSums(boxes, i), reciprocal)), means + i);
+  }
+  plain::scaleBoxes(boxes.from(i), means + i, count - i);
+}
+
+}  // namespace
+}  // namespace zev::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zev {
+
+HWY_EXPORT(divideBoxes);
+void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+  HWY_DYNAMIC_DISPATCH(divideBoxes)(boxes, means, count);
+}
+
+HWY_EXPORT(scaleBoxes);
+void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+  HWY_DYNAMIC_DISPATCH(scaleBoxes)(boxes, means, count);
+}
+
+}  // namespace zev
+#endif

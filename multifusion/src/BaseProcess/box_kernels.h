@@ -1,0 +1,45 @@
+// Turns a run of equal boxes, each one column right of the last, into their means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zev {
+
+/// The integral image's entries at the corners of the first box.
+struct BoxRun {
+  const uint32_t* topLeft;
+  const uint32_t* bottomLeft;
+  size_t width;
+  uint32_t area;  ///< At least 1, and small enough for every sum to fit 31 bits.
+
+  uint32_t sum(size_t i) const {
+    return bottomLeft[i + width] - bottomLeft[i] - topLeft[i + width] + topLeft[i];
+  }
+  BoxRun from(size_t i) const { return {topLeft + i, bottomLeft + i, width, area}; }
+};
+
+/// Means by division, truncated.
+void divideBoxes(BoxRun boxes, uint8_t* means, size_t count);
+
+/// Means by a truncated reciprocal of the area, which come out a little low.
+void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count);
+
+inline constexpr int kReciprocalBits = 16;
+
+constexpr uint32_t reciprocalOf(uint32_t area) { return (1u << kReciprocalBits) / area; }
+
+namespace plain {
+
+inline void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+  for (size_t i = 0; i < count; ++i) means[i] = static_cast<uint8_t>(boxes.sum(i) / boxes.area);
+}
+
+inline void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    means[i] = static_cast<uint8_t>(boxes.sum(i) * reciprocalOf(boxes.area) >> kReciprocalBits);
+  }
+}
+
+}  // namespace plain
+}  // namespace zev

@@ -1,0 +1,260 @@
+#include "zev/block_average.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <numeric>
+
+#include "multifusion/src/BaseProcess/box_kernels.h"
+#include "multifusion/tests/toolbox_fixtures.h"
+#include "testing/build_kind.h"
+#include "testing/faults.h"
+#include "testing/log_capture.h"
+#include "testing/simd.h"
+#include "zev/box_smoothing.h"
+#include "zev/parallel.h"
+
+namespace zev::test {
+namespace {
+
+constexpr uint8_t kUnwritten = 0xA5;
+
+int averageAt(const Bytes& source, Shape shape, int x, int y, int kernel) {
+  return tallySquare(source, shape, x, y, kernel / 2, kernel).mean();
+}
+
+Bytes averaged(const Bytes& source, Shape shape, int kernel) {
+  return painted(Bytes(shape.size(), kUnwritten), shape,
+                 [&](int x, int y) { return averageAt(source, shape, x, y, kernel); });
+}
+
+int meanOf(const Bytes& source, Shape shape) {
+  int64_t sum = 0;
+  for (int y = 0; y < shape.height; ++y) {
+    sum = std::accumulate(&source[shape.offset(0, y)], &source[shape.offset(0, y)] + shape.width,
+                          sum);
+  }
+  return static_cast<int>(sum / (shape.width * shape.height));
+}
+
+TEST(BoxKernels, DivideExactlyOnBothSidesOfEveryStep) {
+  forEachSimdTarget([] {
+    for (const uint32_t area : {1, 3, 225, 10201, 65537, 1000003, INT_MAX / 255}) {
+      // On a top row of zeros and one column wide, the sums are the bottom row's steps.
+      std::vector<uint32_t> bottom{0};
+      Bytes expected;
+      for (uint32_t mean = 0; mean < 255; ++mean) {
+        for (const uint32_t sum : {mean * area, (mean + 1) * area - 1, (mean + 1) * area}) {
+          bottom.push_back(bottom.back() + sum);
+          expected.push_back(sum / area);
+        }
+      }
+      const std::vector<uint32_t> top(bottom.size());
+      Bytes means(expected.size());
+      divideBoxes({top.data(), bottom.data(), 1, area}, means.data(), means.size());
+      EXPECT_TRUE(sameBytes(means, expected)) << area;
+    }
+  });
+}
+
+TEST(BlockAverage, AveragesEachBoxAndThePlane) {
+  for (const Shape packed : kAwkwardShapes) {
+    for (const int kernel : {-5, -1, 0, 1, 2, 3, 8, 15, 200}) {
+      SCOPED_TRACE(testing::Message() << packed << " kernel " << kernel);
+      const Shape shape = padded(packed);
+      const Bytes source = randomBytes(shape.size(), 1);
+      const Bytes expected = averaged(source, shape, kernel);
+      forEachSimdTarget([&] {
+        Bytes target(shape.size(), kUnwritten);
+        int mean = -1;
+        BlockAverage(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height,
+                     kernel);
+        EXPECT_TRUE(sameBytes(target, expected));
+        EXPECT_EQ(mean, meanOf(source, shape));
+      });
+    }
+  }
+}
+
+TEST(BlockAverage, TakesExtremeArgumentsAndWorksInPlace) {
+  Bytes plane{9, 9, 9, 9, 10, 21};
+  int mean = -1;
+  BlockAverage(plane.data(), plane.data(), &mean, 0, 3, 2, 3);
+  EXPECT_EQ(mean, 0);
+  BlockAverage(plane.data(), plane.data(), &mean, 3, 3, 2, INT_MAX);
+  EXPECT_EQ(plane, Bytes(6, 15));
+  EXPECT_EQ(mean, 11);
+  BlockAverage(plane.data(), plane.data(), &mean, 3, 3, 2, INT_MIN);
+  EXPECT_EQ(plane, Bytes(6, 0));
+}
+
+TEST(BlockAverage, StartsFourThreadsFromASideOf1080) {
+  for (const auto& [shape, threads] :
+       {std::pair{Shape{1079, 11}, 0}, {Shape{1080, 11}, 4}, {Shape{5, 1081}, 4}}) {
+    const Bytes source = randomBytes(shape.size(), 2);
+    Bytes target(shape.size());
+    int mean = 0;
+    const Fault counter(Resource::kThread, INT_MAX);
+    BlockAverage(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height, 5);
+    EXPECT_EQ(counter.requests(), threads) << shape;
+    EXPECT_TRUE(sameBytes(target, averaged(source, shape, 5))) << shape;
+  }
+}
+
+TEST(BlockAverage, IsRightWhenSumsExceed32Bits) {
+  if (kSlowBuild) GTEST_SKIP() << "17 million pixels";
+  const Shape shape{4200, 4100};
+  Bytes plane(shape.size(), 255);
+  int mean = 0;
+  BlockAverage(plane.data(), plane.data(), &mean, shape.width, shape.stride, shape.height, 9000);
+  EXPECT_EQ(mean, 255);
+  EXPECT_TRUE(sameBytes(plane, Bytes(shape.size(), 255)));
+}
+
+TEST(BlockAverage, GivesTheRightPlaneOrNoneUnderFaults) {
+  const Shape shape{1080, 9};
+  const Bytes source = randomBytes(shape.size(), 3);
+  const Bytes expected = averaged(source, shape, 3), untouched(shape.size(), kUnwritten);
+  const int kernel = 3;
+  forEachFault([&](const Fault& fault) {
+    std::array<Bytes, 3> targets{untouched, untouched, untouched};
+    std::array<int, 3> means{};
+    int firstBin = 0;
+    BlockAverage(source.data(), targets[0].data(), &means[0], 1080, 1080, 9, kernel);
+    BlockAverageX(source.data(), targets[1].data(), &means[1], 1080, 1080, 9, kernel, kernel);
+    BlockAverage2(source.data(), targets[2].data(), &means[2], &firstBin, 1080, 1080, 9, &kernel,
+                  1);
+    for (const int mean : means) EXPECT_EQ(mean, meanOf(source, shape));
+    for (const Bytes& target : targets) {
+      EXPECT_TRUE(target == expected || (fault.struck() && target == untouched));
+    }
+  });
+}
+
+TEST(BlockAverageJob, WritesOnlyItsWorkersRowsAndLogsAnUnknownType) {
+  const Shape shape{20, 11};
+  const Bytes source = randomBytes(shape.size(), 4);
+  std::vector<uint32_t> integral(shape.size());
+  countGrayRegonSumUint32(20, 11, source.data(), integral.data());
+  Bytes target(shape.size(), kUnwritten);
+  const Bytes expected = painted(target, shape, [&](int x, int y) {
+    return y == 2 || y == 3 ? averageAt(source, shape, x, y, 4) : kUnwritten;
+  });
+
+  const LogCapture log;
+  SBaseProcessJob job{0, integral.data(), target.data(), 20, 20, 11, 4};
+  CZEVParallelParam worker{1, 3};
+  EXPECT_EQ(multithreadEngineBaseProcess(&worker, &job), nullptr);
+  job.type = 7;
+  worker.index = 0;
+  EXPECT_EQ(multithreadEngineBaseProcess(&worker, &job), nullptr);
+  EXPECT_TRUE(sameBytes(target, expected));
+  EXPECT_EQ(log.lines(),
+            Lines{"6 multithreadEngineBaseProcess 27 unknow type =7 multifusion/src/BaseProcess"});
+}
+
+TEST(BlockAverageX, PrefersTheFirstKernelWithinSevenLevels) {
+  const Shape shape = padded({60, 30});
+  const Bytes source = randomBytes(shape.size(), 5);
+  Bytes target(shape.size(), kUnwritten);
+  const Bytes expected = painted(target, shape, [&](int x, int y) {
+    const int first = averageAt(source, shape, x, y, 5), second = averageAt(source, shape, x, y, 9);
+    return std::abs(first - second) < 8 ? first : second;
+  });
+  int mean = 0;
+  BlockAverageX(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height, 5, 9);
+  EXPECT_TRUE(sameBytes(target, expected));
+}
+
+TEST(BlockAverage2, FillsOnePlanePerKernelWithBoxesThatReachRowAndColumnOne) {
+  const std::vector<int> kernels{1, 2, 5};
+  for (const Shape packed : kAwkwardShapes) {
+    const Shape shape = padded(packed), stack{shape.width, 3 * shape.height, shape.stride};
+    const Bytes source = randomBytes(shape.size(), 6);
+    Bytes targets(stack.size(), kUnwritten);
+    const Bytes expected = painted(targets, stack, [&](int x, int row) {
+      const int y = row % shape.height, kernel = kernels[row / shape.height];
+      const int before = kernel / 2, after = (kernel - 1) / 2;
+      return tally(source, shape, x - before, y - before, std::max(x + after, 1),
+                   std::max(y + after, 1))
+          .mean();
+    });
+    int mean = 0, firstBin = 0;
+    BlockAverage2(source.data(), targets.data(), &mean, &firstBin, shape.width, shape.stride,
+                  shape.height, kernels.data(), 3);
+    EXPECT_TRUE(sameBytes(targets, expected)) << shape;
+  }
+}
+
+TEST(BlockAverage3, FindsTheFirstBinInTheGrowingHistogram) {
+  Bytes source(61, 255);
+  std::fill_n(source.begin(), 20, 7);
+  std::fill_n(source.begin() + 20, 20, 9);
+  int mean = 0, firstBin = -1, histogram[256] = {};
+  BlockAverage2(source.data(), nullptr, &mean, &firstBin, 61, 61, 1, nullptr, 0);
+  EXPECT_EQ(firstBin, -1);  // 20 are too few, and white does not count.
+
+  histogram[9] = 1;
+  BlockAverage3(source.data(), nullptr, &mean, histogram, &firstBin, 61, 61, 1, nullptr, 0);
+  EXPECT_EQ(firstBin, 9);
+  EXPECT_EQ(histogram[9], 21);
+  EXPECT_EQ(histogram[255], 21);
+}
+
+struct Block {
+  const char* name;
+  Shape shape;
+  int kernel, left, top, size;
+};
+
+void expectMeansAndVariances(const Block& block, const Bytes& source) {
+  const Shape shape = block.shape;
+  std::array<int32_t, 256> squares;
+  for (int value = 0; value < 256; ++value) squares[value] = value * value;
+  Bytes means(shape.size(), kUnwritten), expectedMeans = means;
+  std::vector<int16_t> variances(shape.size(), -1), expectedVariances = variances;
+  for (int y = block.top; y < std::min(block.top + block.size, shape.height); ++y) {
+    for (int x = block.left; x < std::min(block.left + block.size, shape.width); ++x) {
+      const Tally box = tallySquare(source, shape, x, y, block.kernel / 2, block.kernel);
+      if (box.count < block.kernel * block.kernel) continue;
+      const int64_t area = std::max<int64_t>(box.count, 1);
+      expectedMeans[shape.offset(x, y)] = box.mean();
+      expectedVariances[shape.offset(x, y)] =
+          std::min<int64_t>(6400, (box.squares - box.sum * box.sum / area) / area);
+    }
+  }
+
+  const int side = block.size + block.kernel;
+  std::vector<int32_t> sums(side * (side + 1)), squareSums(sums.size());
+  for (uint8_t* meanPlane : {static_cast<uint8_t*>(nullptr), means.data()}) {
+    CalculateBlockMeanVar(source.data(), meanPlane, variances.data(), shape.width, shape.stride,
+                          shape.height, block.kernel, block.top, block.left, block.size,
+                          squares.data(), 0, sums.data(), squareSums.data());
+    EXPECT_EQ(variances, expectedVariances);
+  }
+  EXPECT_TRUE(sameBytes(means, expectedMeans));
+}
+
+TEST(CalculateBlockMeanVar, WritesThePixelsOfTheBlockWhoseBoxesAreWhole) {
+  const Block blocks[] = {
+      {"top left", {30, 20, 33}, 3, 0, 0, 8},
+      {"inside, even kernel", {30, 20, 33}, 4, 11, 5, 9},
+      {"over the bottom right", {30, 20, 33}, 5, 24, 14, 16},
+      {"outside", {30, 20, 33}, 5, 50, 50, 8},
+      {"kernel beyond the plane", {4, 4}, 9, 0, 0, 4},
+      {"empty kernel", {6, 6}, 0, 2, 2, 8},
+      {"squared sum beyond 32 bits", {50, 50}, 31, 14, 14, 8},
+      {"sum of squares beyond 32 bits", {410, 410}, 400, 202, 202, 2},
+  };
+  for (const Block& block : blocks) {
+    SCOPED_TRACE(block.name);
+    Bytes source = randomBytes(block.shape.size(), 7);
+    expectMeansAndVariances(block, source);  // Small boxes of noise often meet the cap.
+    for (uint8_t& sample : source) sample |= 0xC0;
+    expectMeansAndVariances(block, source);
+  }
+}
+
+}  // namespace
+}  // namespace zev::test
