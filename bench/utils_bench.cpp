@@ -1,0 +1,122 @@
+#include <libyuv.h>
+
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "bench/race.h"
+#include "zev/color.h"
+#include "zev/resize.h"
+
+namespace zev::bench {
+namespace {
+
+using namespace zev_utils;
+
+constexpr int kSmallWidth = 1920;
+constexpr int kSmallHeight = 1080;
+constexpr size_t kDictionaryBytes = 48 << 20;
+
+/// The photograph in both forms, which the races may overwrite.
+struct Picture {
+  Picture() { toRgb(); }
+
+  void toRgb() { YUV2RGB_slow(yuv.luma(), yuv.chroma(), width, height, rgb.data, IMG_FMT_NV21); }
+
+  void toRgbByLibyuv() {
+    libyuv::NV21ToRAW(yuv.luma(), width, yuv.chroma(), width, rgb.data, 3 * width, width, height);
+  }
+
+  scene::Frame yuv = photograph();
+  const int width = yuv.width;
+  const int height = yuv.height;
+  cv::Mat rgb = cv::Mat(height, width, CV_8UC3);
+};
+
+void resizeNv21(benchmark::State& state) {
+  scene::Frame from = photograph(), to(kSmallWidth, kSmallHeight);
+  ZEVResize resizer(from.width, from.height, to.width, to.height);
+  run(state, {"YUVResizeNV21 to 1920x1080", "libyuv NV12Scale, bilinear", 1.0,
+              [&] { resizer.YUVResizeNV21(from.luma(), from.chroma(), to.luma(), to.chroma()); },
+              [&] {
+                libyuv::NV12Scale(from.luma(), from.width, from.chroma(), from.width, from.width,
+                                  from.height, to.luma(), to.width, to.chroma(), to.width, to.width,
+                                  to.height, libyuv::kFilterBilinear);
+              }});
+}
+ZEV_RACE(resizeNv21);
+
+void resizeRgb(benchmark::State& state) {
+  Picture from;
+  cv::Mat to(kSmallHeight, kSmallWidth, CV_8UC3);
+  ZEVResize resizer(from.width, from.height, to.cols, to.rows);
+  run(state, {"RGBToRGBResize to 1920x1080", "cv::resize", 1.25,
+              [&] { resizer.RGBToRGBResize(from.rgb.data, to.data); },
+              [&] { cv::resize(from.rgb, to, to.size()); }});
+}
+ZEV_RACE(resizeRgb);
+
+void colorToRgb(benchmark::State& state) {
+  Picture picture;
+  run(state, {"YUV2RGB_slow", "libyuv NV21ToRAW", 2.0, [&] { picture.toRgb(); },
+              [&] { picture.toRgbByLibyuv(); }});
+}
+ZEV_RACE(colorToRgb);
+
+void colorToRgbWithConverter(benchmark::State& state) {
+  Picture picture;
+  _tag_utils_IMAGEINFO yuv = picture.yuv.describe(), rgb{};
+  setImginfo(rgb, yuv.width, yuv.width, yuv.height, IMG_FMT_RGB24, picture.rgb.data);
+  ColorConvert converter;
+  converter.getYUVToRGBDictionary();
+  run(state, {"NV21ToRGB, warm", "libyuv NV21ToRAW", 2.0, [&] { converter.NV21ToRGB(yuv, rgb); },
+              [&] { picture.toRgbByLibyuv(); }});
+}
+ZEV_RACE(colorToRgbWithConverter);
+
+void colorToRgbByLookUp(benchmark::State& state) {
+  Picture p;
+  ColorConvert converter;
+  converter.getYUVToRGBDictionary();
+  run(state, {"YUV2RGBWithDictionary", "libyuv NV21ToRAW", 0,
+              [&] {
+                YUV2RGBWithDictionary(p.yuv.luma(), p.yuv.chroma(), p.width, p.height, p.rgb.data,
+                                      IMG_FMT_NV21, converter.yuvToRgbDictionary);
+              },
+              [&] { p.toRgbByLibyuv(); }});
+}
+ZEV_RACE(colorToRgbByLookUp);
+
+void colorToYuv(benchmark::State& state) {
+  Picture p;
+  uint8_t* const luma = p.yuv.luma();
+  uint8_t* const chroma = p.yuv.chroma();
+  run(state, {"RGB2NV21_slow", "libyuv RAWToI420", 2.0,
+              [&] { RGB2NV21_slow(p.rgb.data, p.width, p.height, luma, chroma, IMG_FMT_NV21); },
+              [&] {
+                libyuv::RAWToI420(p.rgb.data, 3 * p.width, luma, p.width, chroma, p.width / 2,
+                                  chroma + p.yuv.area() / 4, p.width / 2, p.width, p.height);
+              }});
+}
+ZEV_RACE(colorToYuv);
+
+/// Times a new converter from its construction to its destruction.
+void raceDictionary(benchmark::State& state, const char* job, int (ColorConvert::*build)()) {
+  const std::vector<uint8_t> from(kDictionaryBytes, 1);
+  std::vector<uint8_t> to(kDictionaryBytes);
+  run(state, {job, "one copy of 48 MiB", 10, [&] { (ColorConvert().*build)(); },
+              [&] { std::copy(from.begin(), from.end(), to.begin()); }});
+}
+
+void colorDictionaryToRgb(benchmark::State& state) {
+  raceDictionary(state, "getYUVToRGBDictionary", &ColorConvert::getYUVToRGBDictionary);
+}
+ZEV_RACE(colorDictionaryToRgb);
+
+void colorDictionaryToYuv(benchmark::State& state) {
+  raceDictionary(state, "getRGBToYuvDictionary", &ColorConvert::getRGBToYuvDictionary);
+}
+ZEV_RACE(colorDictionaryToYuv);
+
+}  // namespace
+}  // namespace zev::bench
