@@ -1,0 +1,185 @@
+#include "jpegcodec/src/decoder/index.h"
+
+#include <utility>
+
+#include "jpegcodec/src/common/markers.h"
+#include "jpegcodec/src/common/mcu_index.h"
+#include "jpegcodec/src/common/memory.h"
+#include "jpegcodec/src/decoder/geometry.h"
+#include "jpegcodec/src/decoder/reader.h"
+
+namespace zev::jpeg {
+namespace {
+
+IndexShape shapeOf(const JpgDecContext& decoder) {
+  return {decoder.scanMcusPerRow, decoder.scanMcuRows, decoder.componentCount};
+}
+
+/// Puts a new holder with an empty record in the place of `slot`'s.
+int replaceIndex(JpgDecContext& decoder, JpgMcuIndexInfo*& slot, int interval) {
+  auto* const index = allocateZeroed<JpgMcuIndexInfo>(decoder.hooks);
+  if (!index || resetIndex(decoder.hooks, *index, shapeOf(decoder), interval) != JPG_OK) {
+    releaseIndex(decoder.hooks, index);
+    return JPG_ERR_NOMEM;
+  }
+  releaseIndex(decoder.hooks, std::exchange(slot, index));
+  return JPG_OK;
+}
+
+/// The position from which a reader goes on as this one will. In damaged data that has to lead back
+/// into a marker already met: to its FF for a restart, and else to the last bit of that FF.
+uint32_t resumePosition(const JpgHufReader& reader) {
+  const uint32_t position = bitPosition(reader);
+  if (reader.pendingMarker) return position - 8 * kMarkerSize + (isRestartDue(reader) ? 0 : 7);
+  return reader.bitsLeft == 0 ? position - 1 : position;
+}
+
+int mcuNumber(const JpgDecContext& decoder, int column, int row) {
+  return row * decoder.scanMcusPerRow + column;
+}
+
+int currentMcu(const JpgDecContext& decoder) {
+  return mcuNumber(decoder, decoder.mcuColumn, decoder.mcuRow);
+}
+
+/// Sets the restart state that holds before the current MCU and any marker due at it.
+void deriveRestartState(const JpgDecContext& decoder) {
+  JpgHufReader& reader = *decoder.reader;
+  const int interval = reader.restartInterval, mcu = currentMcu(decoder);
+  if (interval == 0) return;
+  const int markersPassed = mcu == 0 ? 0 : (mcu - 1) / interval;
+  reader.nextRestart = markersPassed % kRestartMarkerCount;
+  reader.mcusToRestart = (markersPassed + 1) * interval - mcu;
+}
+
+/// Goes to an MCU whose bit position and predictors are known.
+int jumpTo(JpgDecContext& decoder, int column, int row, uint32_t position,
+           const int16_t* predictors) {
+  const int result = JpgHufReset(decoder.reader, position);
+  decoder.positionLost = result != JPG_OK;
+  decoder.mcuColumn = column;
+  decoder.mcuRow = row;
+  for (JpgCompInfo* component : scanComponentsOf(decoder)) component->predictor = *predictors++;
+  deriveRestartState(decoder);
+  return result;
+}
+
+int rewind(JpgDecContext& decoder) {
+  constexpr int16_t kZeros[3] = {};
+  return jumpTo(decoder, 0, 0, decoder.reader->scanStart, kZeros);
+}
+
+/// Goes to the target, or to the best known MCU before it.
+int approach(JpgDecContext& decoder, int column, int row) {
+  const int target = mcuNumber(decoder, column, row);
+  if (!decoder.positionLost && currentMcu(decoder) == target) return JPG_OK;
+  for (const JpgMcuIndexInfo* index : {decoder.secondIndex, decoder.index}) {
+    if (!index || !index->record) continue;
+    const int entry = indexEntry(*index, column, row);
+    if (index->positions[entry] == 0) continue;
+    return jumpTo(decoder, column - column % index->interval, row,
+                  index->positions[entry] + index->bitOffset,
+                  index->predictors + entry * decoder.componentCount);
+  }
+  return decoder.positionLost || target < currentMcu(decoder) ? rewind(decoder) : JPG_OK;
+}
+
+}  // namespace
+
+int seekMcu(JpgDecContext& decoder, int column, int row) {
+  if (const int result = approach(decoder, column, row)) return result;
+  while (currentMcu(decoder) < mcuNumber(decoder, column, row)) {
+    decoder.functions.updateIndex(&decoder);
+    if (const int result = decoder.functions.mcu[JPG_LAYER_STREAM](&decoder, 0, 0)) return result;
+    advanceMcu(decoder);
+  }
+  return JPG_OK;
+}
+
+int buildIndex(JpgDecContext& decoder) {
+  if (!decoder.index) return JPG_ERR_PARAM;
+  if (!decoder.hasScan) return JPG_ERR_STREAM;
+  if (const int result = rewind(decoder)) return result;
+  decoder.state = JPG_DEC_STATE_DECODE;
+  const int mode = std::exchange(decoder.mcuMode, JPG_LAYER_STREAM);
+  const int result = decoder.functions.image(&decoder, decoder.scanMcuRows * decoder.scanMcuHeight);
+  decoder.mcuMode = mode;
+  return result;
+}
+
+int restartIndex(JpgDecContext& decoder) {
+  int result = JPG_OK;
+  for (JpgMcuIndexInfo* index : {decoder.index, decoder.secondIndex}) {
+    if (!index || !index->record) continue;
+    if (resetIndex(decoder.hooks, *index, shapeOf(decoder), index->interval) != JPG_OK) {
+      result = JPG_ERR_NOMEM;
+    }
+  }
+  return result;
+}
+
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+int JpgDecCreateIndex(JpgDecContext* decoder, JpgDecCreateParam* param) {
+  if (decoder->mode != JPG_DEC_MODE_BASELINE) param->indexInterval = 0;
+  const auto interval = static_cast<int32_t>(param->indexInterval);
+  return interval < 1 ? JPG_OK : replaceIndex(*decoder, decoder->index, interval);
+}
+
+int JpgDecSetIndexByMemorySize(JpgDecContext* decoder, int32_t budget) {
+  if (decoder->mode != JPG_DEC_MODE_BASELINE) return JPG_OK;
+  const int interval = intervalForBudget(shapeOf(*decoder), budget);
+  JpgMcuIndexInfo* const index = decoder->index;
+  if (!index) return replaceIndex(*decoder, decoder->index, interval);
+  if (!isComplete(index)) {
+    if (interval == index->interval) return JPG_OK;
+    return resetIndex(decoder->hooks, *index, shapeOf(*decoder), interval);
+  }
+  if (interval >= index->interval) return JPG_OK;
+  const int result = replaceIndex(*decoder, decoder->secondIndex, interval);
+  index->second = decoder->secondIndex;
+  return result;
+}
+
+int JpgDecSetIndexInfo(JpgDecContext* decoder, const JpgIndexValue* value) {
+  if (!value || !value->record) return JPG_ERR_PARAM;
+  if (decoder->mode != JPG_DEC_MODE_BASELINE) return JPG_ERR_UNSUPPORTED;
+  if (!decoder->index) decoder->index = allocateZeroed<JpgMcuIndexInfo>(decoder->hooks);
+  if (!decoder->index) return JPG_ERR_NOMEM;
+
+  JpgMcuIndex head;
+  if (value->size < int32_t{sizeof head}) return JPG_ERR_UNSUPPORTED;
+  JpgMemCopy(&head, value->record, sizeof head);
+  if (head.magic != JPG_MCU_INDEX_MAGIC || head.interval < 1 ||
+      value->size != indexRecordSize(shapeOf(*decoder), head.interval)) {
+    return JPG_ERR_UNSUPPORTED;
+  }
+  JpgMcuIndexInfo& index = *decoder->index;
+  if (value->record != index.record) {  // A host may hand back what it was lent.
+    const int result = resetIndex(decoder->hooks, index, shapeOf(*decoder), head.interval);
+    if (result != JPG_OK) return result;
+    JpgMemCopy(index.record, value->record, value->size);
+  }
+  index.toFill = 0;
+  index.bitOffset = static_cast<int32_t>(decoder->reader->scanStart - index.positions[0]);
+  return JPG_OK;
+}
+
+int JpgDecIdxUpdate(JpgDecContext* decoder) {
+  JpgMcuIndexInfo* const index = decoder->secondIndex ? decoder->secondIndex : decoder->index;
+  if (!index || index->toFill == 0 || decoder->mcuColumn % index->interval != 0 ||
+      decoder->mcuRow >= decoder->scanMcuRows || decoder->positionLost) {
+    return JPG_OK;
+  }
+  const int entry = indexEntry(*index, decoder->mcuColumn, decoder->mcuRow);
+  if (index->positions[entry] != 0) return JPG_OK;
+  index->positions[entry] = resumePosition(*decoder->reader);
+  int16_t* predictors = index->predictors + entry * decoder->componentCount;
+  for (const JpgCompInfo* component : scanComponentsOf(*decoder)) {
+    *predictors++ = static_cast<int16_t>(component->predictor);
+  }
+  --index->toFill;
+  return JPG_OK;
+}

@@ -1,0 +1,136 @@
+// The functions through which hosts decode.
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "jpegcodec/src/decoder/geometry.h"
+#include "jpegcodec/src/decoder/index.h"
+#include "jpegcodec/src/decoder/output.h"
+
+namespace zev::jpeg {
+namespace {
+
+constexpr int kPlaneCount = 3;
+
+using Pitches = std::array<int32_t, kPlaneCount>;
+
+Pitches narrowed(const JpgDecContext& decoder, const int64_t* pitches) {
+  Pitches result{};
+  for (int i = 0; i < decoder.componentCount; ++i) result[i] = static_cast<int32_t>(pitches[i]);
+  return result;
+}
+
+/// What a frame header has set: the shape for which the host has sized its planes.
+class Frame {
+ public:
+  explicit Frame(const JpgDecContext& decoder)
+      : width_(decoder.width), height_(decoder.height), count_(decoder.componentCount) {
+    std::copy_n(decoder.components[0], kPlaneCount, components_.begin());
+  }
+
+  int height() const { return height_; }
+
+  /// Whether planes for this frame also hold the rows of the decoder's new one.
+  bool admits(const JpgDecContext& decoder, const Pitches& pitches) const {
+    return decoder.componentCount == count_ &&
+           std::ranges::all_of(componentsOf(decoder), [&](const JpgCompInfo* component) {
+             const JpgCompInfo& old = components_[component->index];
+             const int columns = divideRoundingUp(component->width, 1 << decoder.scaleShift);
+             return component->h == old.h && component->v == old.v &&
+                    (decoder.width <= width_ || columns <= std::llabs(pitches[component->index]));
+           });
+  }
+
+  /// Keeps the properties consistent after headers that failed half-way.
+  void restore(JpgDecContext& decoder) const {
+    decoder.precision = 8;
+    decoder.width = width_;
+    decoder.height = height_;
+    decoder.componentCount = count_;
+    std::ranges::copy(components_, decoder.components[0]);
+    JpgDecSetFrameInfo(&decoder);
+  }
+
+ private:
+  int width_, height_, count_;
+  std::array<JpgCompInfo, kPlaneCount> components_;
+};
+
+/// Reads a new stream's headers up to its scan.
+int readNewHeaders(JpgDecContext& decoder, void* stream) {
+  decoder.state = JPG_DEC_STATE_HEADER;
+  decoder.seenSof = decoder.hasScan = false;
+  JpgDecHufInit(decoder.reader, stream);
+  if (const int result = decoder.functions.header(&decoder)) return result;
+  for (JpgCompInfo* component : componentsOf(decoder)) component->predictor = 0;
+  return decoder.state == JPG_DEC_STATE_SCAN ? JPG_OK : JPG_ERR_STREAM;
+}
+
+int bindStream(JpgDecContext& decoder, void* stream, const Frame& old, const Pitches& pitches) {
+  int result = readNewHeaders(decoder, stream);
+  if (result == JPG_OK && !old.admits(decoder, pitches)) result = JPG_ERR_UNSUPPORTED;
+  if (result == JPG_OK) return restartIndex(decoder);
+  old.restore(decoder);
+  decoder.hasScan = false;
+  return result;
+}
+
+}  // namespace
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+int JpegDecoderCreate(JpgDecContext** handle, JpgDecCreateParam* param) {
+  if (handle) *handle = nullptr;
+  return handle && param ? JpgDecInit(handle, param) : JPG_ERR_PARAM;
+}
+
+int JpegDecoderDestroy(JpgDecContext* decoder) { return JpgDecUninit(decoder); }
+
+int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes, const int64_t* pitches,
+                         void* /*reserved*/, int64_t* lines) {
+  if (!decoder || !planes || !pitches || !lines) return JPG_ERR_PARAM;
+  if (!decoder->hasScan) return JPG_ERR_STREAM;
+  if (const int result = bindPlanes(*decoder, planes, narrowed(*decoder, pitches).data())) {
+    return result;
+  }
+  const int left = std::max(decoder->height - decoder->rowsDelivered, 0);
+  const auto count = static_cast<int32_t>(std::clamp<int64_t>(*lines, 0, left));
+  *lines = count;
+  const int result = decoder->functions.image(decoder, count);
+  decoder->rowsDelivered += count;
+  return result;
+}
+
+int JpegDecoderReadMCUs(JpgDecContext* decoder, JpgReadProp* request) {
+  if (!decoder || !request) return JPG_ERR_PARAM;
+  if (const int result = JpgDecSetReadProp(decoder, request)) return result;
+  if (!decoder->hasScan) return JPG_ERR_STREAM;
+  if (decoder->mode == JPG_DEC_MODE_BASELINE) {
+    if (!hasMcu(*decoder, request->column, request->row)) return JPG_ERR_PARAM;
+    const auto column = static_cast<int>(request->column), row = static_cast<int>(request->row);
+    if (const int result = seekMcu(*decoder, column, row)) return result;
+  }
+  return decoder->functions.readLayer[request->mode](decoder, request);
+}
+
+int JpegDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* const* planes,
+                                const int64_t* pitches, void* reserved, int64_t* lines,
+                                void* stream) {
+  if (!decoder || !planes || !pitches || !lines || !stream) return JPG_ERR_PARAM;
+  if (decoder->mode != JPG_DEC_MODE_BASELINE) return JPG_ERR_STREAM;
+  const Frame old(*decoder);
+  if (const int result = bindStream(*decoder, stream, old, narrowed(*decoder, pitches))) {
+    return result;
+  }
+  // The host may count on the old frame's bottom edge to cut the last MCU row short.
+  const int height = decoder->height;
+  if (height > old.height()) {
+    setOutputHeight(*decoder, static_cast<int>(std::clamp<int64_t>(*lines, old.height(), height)));
+  }
+  const int result = JpegDecoderScanlines(decoder, planes, pitches, reserved, lines);
+  setOutputHeight(*decoder, std::min(height, decoder->height));
+  if (result == JPG_OK) decoder->rowsDelivered -= static_cast<int32_t>(*lines);
+  return result;
+}

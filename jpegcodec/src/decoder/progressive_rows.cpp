@@ -1,0 +1,154 @@
+#include "jpegcodec/src/decoder/progressive_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "jpegcodec/src/common/idct.h"
+#include "jpegcodec/src/decoder/geometry.h"
+#include "jpegcodec/src/decoder/output.h"
+#include "jpegcodec/src/decoder/reader.h"
+
+namespace zev::jpeg {
+namespace {
+
+constexpr int kBlockBytes = kBlockSize * sizeof(int16_t);
+
+int16_t* blockAt(const JpgDecContext& decoder, int mcu, int block) {
+  return decoder.rowBuffer + (ptrdiff_t{mcu} * decoder.blocksPerMcu + block) * kBlockSize;
+}
+
+/// Block `i` of a scan's MCU. The MCU of a scan with one component is one block.
+int16_t* blockOfScan(const JpgDecContext& decoder, const JpgScanInfo& scan, int column, int row,
+                     int i) {
+  const JpgCompInfo& component = *scan.blockComponents[i];
+  if (scan.componentCount > 1) {
+    return blockAt(decoder, column, frameBlockOf(component, scan.blockOffsets[i]));
+  }
+  return blockAt(decoder, column / component.h,
+                 component.firstBlock + row * component.h + column % component.h);
+}
+
+bool isSkipped(const JpgDecContext& decoder, const JpgScanInfo& scan) {
+  return decoder.scaleShift == kEighthScale && decoder.progressiveFrame &&
+         scan.reader->spectralStart != 0;
+}
+
+int decodeRowOfScan(JpgDecContext& decoder, JpgScanInfo& scan) {
+  decoder.currentScan = &scan;
+  const int rows = scan.componentCount == 1 ? scan.components[0]->v : 1;
+  JpgDecMcuFunc* const decode = decoder.functions.mcu[JPG_LAYER_COEFFICIENTS];
+  for (int row = 0; row < rows; ++row, ++scan.mcuRow) {
+    for (; scan.mcuColumn < scan.mcusPerRow; ++scan.mcuColumn) {
+      if (const int result = decode(&decoder, scan.mcuColumn, row)) return result;
+    }
+    scan.mcuColumn = 0;
+  }
+  return JPG_OK;
+}
+
+/// Lets every scan add its share to an empty row buffer.
+int decodeRow(JpgDecContext& decoder) {
+  JpgMemSet(decoder.rowBuffer, 0, decoder.mcusPerRow * decoder.blocksPerMcu * kBlockBytes);
+  for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
+    if (const int result = decodeRowOfScan(decoder, *scan)) {
+      decoder.positionLost = true;
+      return result;
+    }
+  }
+  return JPG_OK;
+}
+
+int rewind(JpgDecContext& decoder) {
+  decoder.positionLost = true;
+  for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
+    if (const int result = JpgScanHufReset(scan->reader, scan->reader->scanStart)) return result;
+    scan->mcuColumn = scan->mcuRow = 0;
+    // A scan that failed must fail again, at the same block, to give the same output.
+    scan->mcuCount = scan->mcuRows * scan->mcusPerRow;
+    for (JpgCompInfo* component : componentsOf(*scan)) component->predictor = 0;
+  }
+  decoder.mcuColumn = decoder.mcuRow = 0;
+  decoder.positionLost = decoder.acScansSkipped = false;
+  return JPG_OK;
+}
+
+/// Brings every scan that the current scale needs to the start of an MCU row.
+int seekRow(JpgDecContext& decoder, int row) {
+  const bool scansLag = decoder.acScansSkipped && decoder.scaleShift != kEighthScale;
+  if (row < decoder.mcuRow || scansLag || decoder.positionLost) {
+    if (const int result = rewind(decoder)) return result;
+  }
+  for (; decoder.mcuRow < row; ++decoder.mcuRow) {
+    if (const int result = decodeRow(decoder)) return result;
+  }
+  return JPG_OK;
+}
+
+}  // namespace
+
+int outputNextRow(JpgDecContext& decoder, int layer, int column, int count, int outputRow) {
+  if (const int result = seekRow(decoder, decoder.mcuRow)) return result;
+  if (const int result = decodeRow(decoder)) return result;
+  decoder.mcuColumn = column;
+  for (int i = 0; i < count; ++i, ++decoder.mcuColumn) {
+    decoder.functions.rowOutput[layer](&decoder, i, outputRow);
+  }
+  ++decoder.mcuRow;
+  return JPG_OK;
+}
+
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+int JpgDecPCoefMCU(JpgDecContext* decoder, int32_t column, int32_t row) {
+  JpgScanInfo& scan = *decoder->currentScan;
+  const int mcu = scan.mcuRow * scan.mcusPerRow + scan.mcuColumn;
+  if (isSkipped(*decoder, scan)) {
+    decoder->acScansSkipped = true;
+    return JPG_OK;
+  }
+  if (mcu >= scan.mcuCount) return JPG_OK;
+  if (const int result = beginMcu(*decoder, *scan.reader)) return result;
+  for (int i = 0; i < scan.blocksPerMcu; ++i) {
+    int16_t* const block = blockOfScan(*decoder, scan, column, row, i);
+    if (!decoder->progressiveFrame) std::memset(block, 0, kBlockBytes);
+    if (scan.decodeBlock(scan.reader, block, scan.blockComponents[i]) != JPG_OK) {
+      scan.mcuCount = mcu;  // The other scans complete the image as well as they can.
+      break;
+    }
+  }
+  return JPG_OK;
+}
+
+int JpgDecPOutCoef(JpgDecContext* decoder, int32_t column, int32_t row) {
+  outputCoefficients(*decoder, {column, row}, 0, decoder->blocksPerMcu,
+                     blockAt(*decoder, decoder->mcuColumn, 0));
+  return JPG_OK;
+}
+
+int JpgDecPOutYCbCr(JpgDecContext* decoder, int32_t column, int32_t row) {
+  for (int i = 0; i < decoder->blocksPerMcu; ++i) {
+    outputVisibleSamples(*decoder, {column, row}, i, blockAt(*decoder, decoder->mcuColumn, i),
+                         kLastCoefficient);
+  }
+  return JPG_OK;
+}
+
+int JpgDecPDataLayer(JpgDecContext* decoder, JpgReadProp* request) {
+  if (request->mode != JPG_LAYER_COEFFICIENTS && request->mode != JPG_LAYER_YCBCR) {
+    return JPG_ERR_UNSUPPORTED;
+  }
+  if (!hasMcu(*decoder, request->column, request->row)) return JPG_ERR_PARAM;
+  if (const int result = seekRow(*decoder, static_cast<int>(request->row))) return result;
+  auto column = static_cast<int>(request->column);
+  for (int row = 0; request->count > 0 && decoder->mcuRow < decoder->mcuRows; ++row, column = 0) {
+    const int count = std::min<int64_t>(request->count, decoder->mcusPerRow - column);
+    if (const int result = outputNextRow(*decoder, request->mode, column, count, row)) {
+      return result;
+    }
+    request->count -= count;
+  }
+  request->count = 0;
+  return JPG_OK;
+}

@@ -1,0 +1,148 @@
+// The decoder's numbered properties.
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "jpegcodec/src/common/mcu_index.h"
+#include "jpegcodec/src/decoder/geometry.h"
+#include "jpegcodec/src/decoder/index.h"
+
+namespace zev::jpeg {
+namespace {
+
+using Decoder = JpgDecContext;
+
+constexpr int64_t kAnySize = -1;
+
+struct Property {
+  int64_t id;
+  int64_t size;
+  int (*get)(Decoder& decoder, void* value) = nullptr;
+  int (*set)(Decoder& decoder, const void* value) = nullptr;
+};
+
+/// A host's value need not be aligned.
+template <typename Value>
+int store(void* target, Value value) {
+  std::memcpy(target, &value, sizeof value);
+  return JPG_OK;
+}
+
+template <typename Value>
+Value load(const void* source) {
+  Value value;
+  std::memcpy(&value, source, sizeof value);
+  return value;
+}
+
+template <typename Value, int32_t Decoder::*kField>
+constexpr Property field(int64_t id) {
+  return {id, sizeof(Value),
+          [](Decoder& decoder, void* value) { return store<Value>(value, decoder.*kField); }};
+}
+
+template <int32_t Decoder::*kWidth, int32_t Decoder::*kHeight, int kUnit = 1>
+int getPair(Decoder& decoder, void* value) {
+  return store(value, JpgSizeValue{kUnit * decoder.*kWidth, kUnit * decoder.*kHeight});
+}
+
+int getScale(Decoder& decoder, void* value) {
+  return store(value, int64_t{1} << decoder.scaleShift);
+}
+
+int setScale(Decoder& decoder, const void* value) {
+  const auto divisor = load<uint64_t>(value);
+  if (divisor > kBlockSide || !std::has_single_bit(divisor)) return JPG_ERR_PARAM;
+  decoder.scaleShift = std::countr_zero(divisor);
+  decoder.reader->storeLimit = jpg_scalese_tbl[decoder.scaleShift];
+  return JpgDecSetDeQuantScale(&decoder, -1);
+}
+
+int getScaledSize(Decoder& decoder, void* value) {
+  decoder.scaledWidth = std::max(1, decoder.width >> decoder.scaleShift);
+  decoder.scaledHeight = std::max(1, decoder.height >> decoder.scaleShift);
+  return getPair<&Decoder::scaledWidth, &Decoder::scaledHeight>(decoder, value);
+}
+
+int getChromaFactors(Decoder& decoder, void* value) {
+  const auto ratio = [&](int largest, int factor) {
+    return decoder.componentCount > 1 && factor > 0 ? largest / factor : 0;
+  };
+  const JpgCompInfo& chroma = *decoder.components[1];
+  return store(value, JpgSizeValue{ratio(decoder.maxH, chroma.h), ratio(decoder.maxV, chroma.v)});
+}
+
+int setProgress(Decoder& decoder, const void* value) {
+  decoder.progress = load<JpgProgressValue>(value);
+  return JPG_OK;
+}
+
+int completeIndex(Decoder& decoder, void* /*value*/) { return buildIndex(decoder); }
+
+int getIndex(Decoder& decoder, void* value) {
+  return exportIndex(isComplete(decoder.secondIndex) ? decoder.secondIndex : decoder.index, value);
+}
+
+int setIndex(Decoder& decoder, const void* value) {
+  const auto index = load<JpgIndexValue>(value);
+  return JpgDecSetIndexInfo(&decoder, &index);
+}
+
+int setIndexBudget(Decoder& decoder, const void* value) {
+  return JpgDecSetIndexByMemorySize(&decoder, load<int32_t>(value));
+}
+
+int setStream(Decoder& decoder, const void* value) {
+  void* const stream = load<void*>(value);
+  decoder.reader->stream = stream;
+  for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) scan->reader->stream = stream;
+  return JPG_OK;
+}
+
+constexpr int64_t kPair = sizeof(JpgSizeValue);
+
+constexpr Property kProperties[] = {
+    {JPG_DEC_PROP_SIZE, kPair, getPair<&Decoder::width, &Decoder::height>},
+    field<int64_t, &Decoder::precision>(JPG_DEC_PROP_PRECISION),
+    {JPG_DEC_PROP_SCALE, sizeof(int64_t), getScale, setScale},
+    field<int64_t, &Decoder::componentCount>(JPG_DEC_PROP_COMPONENTS),
+    {JPG_DEC_PROP_PROGRESS, sizeof(JpgProgressValue), nullptr, setProgress},
+    {JPG_DEC_PROP_SCALED_SIZE, kPair, getScaledSize},
+    {JPG_DEC_PROP_MCU_COUNT, kPair, getPair<&Decoder::mcusPerRow, &Decoder::mcuRows>},
+    {JPG_DEC_PROP_MCU_SIZE, kPair, getPair<&Decoder::maxH, &Decoder::maxV, kBlockSide>},
+    field<int64_t, &Decoder::blocksPerMcu>(JPG_DEC_PROP_BLOCKS_PER_MCU),
+    field<int32_t, &Decoder::subsampling>(JPG_DEC_PROP_SUBSAMPLING),
+    {JPG_DEC_PROP_CHROMA_FACTORS, kPair, getChromaFactors},
+    {JPG_DEC_PROP_BUILD_INDEX, kAnySize, completeIndex},
+    field<int32_t, &Decoder::mode>(JPG_DEC_PROP_MODE),
+    field<int32_t, &Decoder::isRgb>(JPG_DEC_PROP_IS_RGB),
+    {JPG_DEC_PROP_INDEX, sizeof(JpgIndexValue), getIndex, setIndex},
+    {JPG_DEC_PROP_STREAM, sizeof(void*), nullptr, setStream},
+    {JPG_DEC_PROP_INDEX_BUDGET, sizeof(int64_t), nullptr, setIndexBudget},
+};
+
+template <auto kAccessor>
+int accessProperty(Decoder* decoder, int64_t id, auto* value, int64_t size) {
+  if (!decoder || !value) return JPG_ERR_PARAM;
+  const Property* const property = std::ranges::find(kProperties, id, &Property::id);
+  if (property == std::end(kProperties) || !(property->*kAccessor)) return JPG_OK;
+  if (property->size != kAnySize && property->size != size) return JPG_ERR_PARAM;
+  return (property->*kAccessor)(*decoder, value);
+}
+
+}  // namespace
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+// The last zigzag indices of a block's 8x8, 4x4, 2x2 and 1x1 corners.
+const int32_t jpg_scalese_tbl[4] = {63, 24, 4, 0};
+
+int JpegDecoderGetProp(JpgDecContext* decoder, int64_t id, void* value, int64_t size) {
+  return accessProperty<&Property::get>(decoder, id, value, size);
+}
+
+int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* value, int64_t size) {
+  return accessProperty<&Property::set>(decoder, id, value, size);
+}

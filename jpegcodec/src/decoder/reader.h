@@ -1,0 +1,70 @@
+// The reader's window on the stream, as bytes and markers. bits.h reads it as entropy-coded data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zev/jpeg_decoder_core.h"
+
+namespace zev::jpeg {
+
+/// The bytes that a reader's buffer holds beyond its counted size.
+inline constexpr int kLookAhead = 128;
+
+/// The FF D9 that follows the last data in the buffer, so that every path ends at a marker.
+inline constexpr int kMarkerSize = 2;
+
+/// What readByte() and findMarker() give at the end of the data.
+inline constexpr int kNoData = -1;
+
+/// A zero-filled reader with its buffer, or null.
+JpgHufReader* createReader(const JpgHooks& hooks, int size);
+void releaseReader(const JpgHooks& hooks, JpgHufReader* reader);
+
+inline uint32_t bitPosition(const JpgHufReader& reader) {
+  const uint32_t byte =
+      reader.bufferPosition + static_cast<uint32_t>(reader.cursor - reader.buffer);
+  return 8 * byte + 8 - reader.bitsLeft;
+}
+
+/// The end of what the buffer holds, with the look-ahead and the closing marker.
+inline const uint8_t* dataEnd(const JpgHufReader& reader) {
+  const bool closesInLookAhead = !reader.ended && reader.lookAhead + kMarkerSize <= kLookAhead;
+  return reader.cursor + (reader.remaining + reader.lookAhead) +
+         (closesInLookAhead ? kMarkerSize : 0);
+}
+
+inline void moveCursor(JpgHufReader& reader, ptrdiff_t bytes) {
+  reader.cursor += bytes;
+  reader.remaining -= static_cast<int32_t>(bytes);
+}
+
+inline void refillIfSpent(JpgHufReader& reader) {
+  if (reader.remaining <= 0 && !reader.ended) reader.refill(&reader);
+}
+
+/// Drops what is left of a partly read byte.
+void alignToByte(JpgHufReader& reader);
+
+int readByte(JpgHufReader& reader);
+
+/// False when the data ends first.
+bool skipBytes(JpgHufReader& reader, int count);
+
+/// The pending marker, or else the next one in the stream, which becomes pending.
+int findMarker(JpgHufReader& reader);
+
+inline bool isRestartDue(const JpgHufReader& reader) {
+  return reader.restartInterval != 0 && reader.mcusToRestart <= 0;
+}
+
+/// Counts an MCU toward the next restart marker, and first passes one that is due.
+inline int beginMcu(JpgDecContext& decoder, JpgHufReader& reader) {
+  if (isRestartDue(reader)) {
+    if (const int result = reader.restart(&decoder)) return result;
+  }
+  if (reader.restartInterval != 0) --reader.mcusToRestart;
+  return JPG_OK;
+}
+
+}  // namespace zev::jpeg

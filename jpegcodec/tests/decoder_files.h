@@ -1,0 +1,36 @@
+// JPEG files for the decoder's tests, and what they must decode to.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "jpegcodec/tests/decoder_host.h"
+#include "jpegcodec/tests/libjpeg_peer.h"
+#include "testing/bytes.h"
+
+namespace zev::test {
+
+/// A picture of flat, smooth and noisy patches, so that blocks end at every zigzag index.
+Bytes makeFile(const PeerOptions& options, unsigned seed = 1);
+
+/// The samples that the formulas give for libjpeg's coefficients.
+Decoded modelSamples(const Bytes& file, int scaleShift = 0);
+
+/// libjpeg's coefficients, as the decoder lays them out.
+Bytes modelCoefficients(const Bytes& file);
+
+testing::AssertionResult sameOutput(const Decoded& actual, const Decoded& expected);
+
+/// The offset of the FF of the first marker with this code, after `skipped` others like it.
+size_t markerAt(const Bytes& file, int code, int skipped = 0);
+
+/// The offset just after the segment whose marker is at `marker`.
+size_t segmentEnd(const Bytes& file, size_t marker);
+
+Bytes joined(std::initializer_list<Bytes> parts);
+Bytes slice(const Bytes& file, size_t begin, size_t end = SIZE_MAX);
+Bytes inserted(Bytes file, size_t at, const Bytes& bytes);
+Bytes patched(Bytes file, size_t at, const Bytes& bytes);
+
+}  // namespace zev::test
