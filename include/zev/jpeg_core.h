@@ -62,10 +62,13 @@ typedef struct JpgHuffCode {
 
 struct JpgEncContext;
 
+/// The bytes behind the size of a writer's buffer, which take the longest block there can be.
+enum { JPG_WRITER_MARGIN = 512 };
+
 /// The encoder's bit writer.
 typedef struct JpgHufWriter {
   void* stream;
-  uint8_t* buffer;  ///< Holds size + 128 bytes.
+  uint8_t* buffer;  ///< Holds size + JPG_WRITER_MARGIN bytes.
   int32_t size;
   int32_t written;      ///< Bytes handed to the stream so far.
   uint8_t* cursor;      ///< The byte being filled.
@@ -85,14 +88,18 @@ typedef struct JpgHufWriter {
   JpgStreamFunc streamHook;
   uint8_t* copy;  ///< What was written without a stream hook, in a heap block of JpgMemAlloc().
   int32_t copyCount;
+
+  // The rest is the library's own bookkeeping.
   int32_t copyCapacity;
+  int32_t failure;                  ///< JPG_ERR_WRITE once the stream has lost a byte.
+  uint32_t commonWords[4][64][16];  ///< Ready-made output by AC table, small value and run.
 } JpgHufWriter;
 
 /// @return The bytes read.
 ZEV_API int32_t JpgStreamRead(void* stream, void* buffer, int32_t count, JpgStreamFunc hook);
 
-/// Without a hook, also appends the bytes to the writer's copy, if it has one. The copy grows as
-/// needed; one that cannot grow is released and stays null.
+/// Without a hook, also appends the bytes to the copy, given a writer that has one. The copy grows
+/// as needed; one that cannot grow is released and stays null.
 /// @return The bytes written.
 ZEV_API int32_t JpgStreamWrite(JpgHufWriter* writer, void* stream, const void* buffer,
                                int32_t count, JpgStreamFunc hook);

@@ -49,7 +49,7 @@ int32_t JpgStreamWrite(JpgHufWriter* writer, void* stream, const void* buffer, i
   if (!stream || count < 0) return 0;
   JpgStreamBuffer argument{const_cast<void*>(buffer), count};
   if (hook) return hook(JPG_STREAM_WRITE, stream, &argument);
-  appendToCopy(*writer, buffer, count);
+  if (writer) appendToCopy(*writer, buffer, count);
   return static_cast<int32_t>(std::fwrite(buffer, 1, count, fileOf(stream)));
 }
 

@@ -1,0 +1,143 @@
+#include "jpegcodec/src/encoder/bindings.h"
+
+#include <cstddef>
+
+#include "jpegcodec/src/common/sample_layouts.h"
+#include "jpegcodec/src/encoder/geometry.h"
+
+namespace zev::jpeg {
+namespace {
+
+bool isPacked(uint32_t format) { return kSampleOrigins[format][1].plane == 0; }
+
+template <typename Sample>
+Sample* originOf(uint32_t format, int component, Sample* const* planes, const int32_t* pitches,
+                 int row = 0) {
+  const SampleOrigin origin = kSampleOrigins[format][component];
+  return planes[origin.plane] + (ptrdiff_t{row} + origin.rows) * pitches[origin.plane] +
+         origin.bytes;
+}
+
+int32_t pitchOf(uint32_t format, int component, const int32_t* pitches) {
+  return pitches[kSampleOrigins[format][component].plane];
+}
+
+void bindSamples(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
+                 int startRow) {
+  const uint32_t format = encoder.format;
+  for (JpgEncCompInfo* component : componentsOf(encoder)) {
+    // Subsampled rows are every other row of a packed plane, but all rows of their own.
+    const int rowStep = encoder.maxV / component->v;
+    const bool packed = isPacked(format);
+    const int index = component->index;
+    component->plane =
+        originOf(format, index, planes, pitches, packed ? startRow : startRow / rowStep);
+    component->pitch = pitchOf(format, index, pitches) * (packed ? rowStep : 1);
+    component->previewPitchShift = isPacked422(format) ? rowStep - 1 : 0;
+  }
+}
+
+void bindRgb(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
+             int startRow) {
+  for (int i = 0; i < kMaxComponents; ++i) {
+    encoder.rgbPlanes[i] = originOf(encoder.format, i, planes, pitches, startRow);
+  }
+  encoder.rgbPitch = pitches[0];
+  bindConvertedMcu(encoder);
+}
+
+bool takesSampleRuns(uint32_t format) {
+  return format <= JPG_FMT_YUV444P || format == JPG_FMT_NV12 || format == JPG_FMT_NV21 ||
+         format == JPG_FMT_YUYV || format == JPG_FMT_YU_YV;
+}
+
+}  // namespace
+
+int bindInput(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
+              int startRow) {
+  switch (encoder.layer) {
+    case JPG_LAYER_YCBCR:
+      bindSamples(encoder, planes, pitches, startRow);
+      return JPG_OK;
+    case JPG_LAYER_RGB:
+      bindRgb(encoder, planes, pitches, startRow);
+      break;
+    case JPG_LAYER_COEFFICIENTS:
+      encoder.components[0]->plane = originOf(encoder.format, 0, planes, pitches, startRow);
+      encoder.components[0]->pitch = pitches[0] / 2;
+      break;
+    default:
+      return JPG_ERR_UNSUPPORTED;
+  }
+  encoder.previewShift = -1;
+  return JPG_OK;
+}
+
+void bindConvertedMcu(JpgEncContext& encoder) {
+  const uint8_t* share = encoder.convertedMcu;
+  for (JpgEncCompInfo* component : componentsOf(encoder)) {
+    component->plane = share;
+    component->pitch = component->width = kBlockSide * component->h;
+    component->height = kBlockSide * component->v;
+    share += component->width * component->height;
+  }
+}
+
+void openPreview(JpgEncContext& encoder) {
+  if (encoder.previewShift < 0) return;
+  for (JpgEncCompInfo* component : componentsOf(encoder)) {
+    // Not the count so far: the scale may have changed since.
+    const int row = encoder.mcuRow * kBlockSide * component->v << component->previewPitchShift;
+    component->previewRow = row >> encoder.previewShift;
+    if (uint8_t* plane = encoder.previewPlanes[component->index]) {
+      component->preview = plane + ptrdiff_t{component->previewRow} * component->previewPitch;
+    }
+  }
+}
+
+void closePreview(JpgEncContext& encoder, int rows) {
+  for (JpgEncCompInfo* component : componentsOf(encoder)) {
+    component->preview = nullptr;
+    if (encoder.previewShift < 0) continue;
+    const int scaledRows = rows >> encoder.previewShift;
+    component->previewRow +=
+        (scaledRows * component->v << component->previewPitchShift) / encoder.maxV;
+  }
+}
+
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers) {
+  if (encoder->previewShift < 0) return JPG_OK;
+  if (!buffers->planes || !buffers->pitches) return JPG_ERR_PARAM;
+  const uint32_t format = encoder->format;
+  encoder->components[0]->previewPitch = buffers->pitches[0];
+  if (encoder->layer != JPG_LAYER_YCBCR || format == JPG_FMT_GRAY) return JPG_ERR_UNSUPPORTED;
+  const bool alternatingRows = isPacked(format) && jpg_yuv_tbl[format] == JPG_SAMPLING_440;
+  for (int i = 0; i < kMaxComponents; ++i) {
+    const bool bound = buffers->planes[kSampleOrigins[format][i].plane] != nullptr;
+    encoder->previewPlanes[i] =
+        bound ? originOf(format, i, buffers->planes, buffers->pitches) : nullptr;
+    encoder->components[i]->previewPitch =
+        pitchOf(format, i, buffers->pitches) * (alternatingRows && i > 0 ? 2 : 1);
+  }
+  return JPG_OK;
+}
+
+int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request) {
+  if (request->mode == JPG_LAYER_STREAM) return JPG_OK;
+  const auto* buffers = static_cast<const JpgPlaneBuffers*>(request->buffers);
+  if (request->mode == JPG_LAYER_COEFFICIENTS) {
+    encoder->components[0]->plane = buffers->planes[0];
+    encoder->components[0]->pitch = buffers->pitches[0];
+  } else if (request->mode == JPG_LAYER_RGB) {
+    if (encoder->format != JPG_FMT_RGB565) return JPG_ERR_UNSUPPORTED;
+    bindRgb(*encoder, buffers->planes, buffers->pitches, 0);
+  } else {
+    if (!takesSampleRuns(encoder->format)) return JPG_ERR_UNSUPPORTED;
+    bindSamples(*encoder, buffers->planes, buffers->pitches, 0);
+  }
+  return JPG_OK;
+}

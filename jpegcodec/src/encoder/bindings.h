@@ -1,0 +1,22 @@
+// Points the components at the host's input and preview planes.
+#pragma once
+
+#include "zev/jpeg_encoder_core.h"
+
+namespace zev::jpeg {
+
+/// Binds the planes of the encoder's format from a row on.
+/// @return 0, or JPG_ERR_UNSUPPORTED for a format that has no planes.
+int bindInput(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
+              int startRow);
+
+/// Gives each component its whole share of the converted MCU.
+void bindConvertedMcu(JpgEncContext& encoder);
+
+/// Points the components at the current MCU row of the preview, if there is one to write.
+void openPreview(JpgEncContext& encoder);
+
+/// Counts the rows of the image that have gone into the preview since openPreview().
+void closePreview(JpgEncContext& encoder, int rows);
+
+}  // namespace zev::jpeg

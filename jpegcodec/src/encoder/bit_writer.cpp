@@ -1,0 +1,128 @@
+#include "jpegcodec/src/encoder/bit_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "jpegcodec/src/common/markers.h"
+#include "jpegcodec/src/common/memory.h"
+#include "jpegcodec/src/encoder/geometry.h"
+
+namespace zev::jpeg {
+namespace {
+
+/// Writes through the stream alone: the memory copy would append the bytes.
+bool patchStream(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int count) {
+  const int32_t position = JpgStreamTell(writer.stream, writer.streamHook);
+  if (position < 0 || JpgStreamSeek(writer.stream, JPG_SEEK_START, offset, writer.streamHook)) {
+    return false;
+  }
+  const bool written = std::all_of(bytes, bytes + count, [&](const uint8_t& byte) {
+    return JpgStreamWrite(nullptr, writer.stream, &byte, 1, writer.streamHook) == 1;
+  });
+  if (JpgStreamSeek(writer.stream, JPG_SEEK_START, position, writer.streamHook) == 0)
+    return written;
+  writer.failure = JPG_ERR_WRITE;  // Whatever follows would land on the header.
+  return false;
+}
+
+}  // namespace
+
+int replaceBuffer(JpgEncContext& encoder, int32_t size) {
+  auto* buffer = allocate<uint8_t>(encoder.hooks, int64_t{size} + JPG_WRITER_MARGIN);
+  if (!buffer) return JPG_ERR_NOMEM;
+  JpgHufWriter& writer = *encoder.writer;
+  release(encoder.hooks, writer.buffer);
+  writer.buffer = buffer;
+  writer.size = size;
+  return JpgEncHufInit(&writer, writer.stream);
+}
+
+void putBytes(JpgHufWriter& writer, std::initializer_list<int> bytes) {
+  for (const int byte : bytes) {
+    *writer.cursor++ = static_cast<uint8_t>(byte);
+    if (--writer.bytesFree <= 0) JpgHufFlush(&writer);
+  }
+}
+
+void padToByte(JpgHufWriter& writer) {
+  if (writer.pendingBits == 0) return;
+  writer.cursor[0] |= 0xFF >> writer.pendingBits;
+  writer.cursor[1] = kStuffing;
+  const int count = writer.cursor[0] == kMarkerPrefix ? 2 : 1;
+  writer.cursor += count;
+  writer.bytesFree -= count;
+  writer.pendingBits = 0;
+}
+
+int drain(JpgHufWriter& writer) {
+  if (const int result = JpgHufFlush(&writer)) return result;
+  // JpgStreamFlush() has no result, but that of stdio tells whether its buffered bytes were lost.
+  if (writer.streamHook || !writer.stream) {
+    JpgStreamFlush(writer.stream, writer.streamHook);
+  } else if (std::fflush(static_cast<std::FILE*>(writer.stream)) != 0) {
+    writer.failure = JPG_ERR_WRITE;
+  }
+  return writer.failure;
+}
+
+void resetPrediction(JpgEncContext& encoder) {
+  for (JpgEncCompInfo* component : componentsOf(encoder)) component->predictor = 0;
+  encoder.writer->mcusToRestart = encoder.writer->restartInterval;
+}
+
+int patchBytes(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int count) {
+  const int handedOn = std::clamp(writer.written - offset, 0, count);
+  for (int i = handedOn; i < count; ++i) writer.buffer[offset + i - writer.written] = bytes[i];
+  if (handedOn == 0) return JPG_OK;
+  // The copy ends with the bytes written since the stream was last rewound.
+  if (writer.copyCount >= writer.written) {
+    JpgMemCopy(writer.copy + (writer.copyCount - writer.written) + offset, bytes, handedOn);
+  }
+  return patchStream(writer, offset, bytes, handedOn) ? JPG_OK : JPG_ERR_STREAM;
+}
+
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+int JpgEncHufInit(JpgHufWriter* writer, void* stream) {
+  JpgMemSet(writer->buffer, 0, writer->size + JPG_WRITER_MARGIN);
+  writer->stream = stream;
+  writer->written = 0;
+  writer->cursor = writer->buffer;
+  writer->pendingBits = 0;
+  writer->bytesFree = writer->size;
+  return JPG_OK;
+}
+
+int JpgHufFlush(JpgHufWriter* writer) {
+  const int32_t count = bufferedBytes(*writer);
+  const int32_t counted = std::min(count, INT32_MAX - writer->written);
+  const int32_t taken =
+      JpgStreamWrite(writer, writer->stream, writer->buffer, count, writer->streamHook);
+  if (taken != count || counted != count) writer->failure = JPG_ERR_WRITE;
+  if (writer->pendingBits != 0) *writer->buffer = *writer->cursor;
+  writer->cursor = writer->buffer;
+  writer->bytesFree = writer->size;
+  writer->written += counted;
+  return writer->failure;
+}
+
+int JpgHufDump(JpgHufWriter* writer, const void* bytes, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) putBytes(*writer, {static_cast<const uint8_t*>(bytes)[i]});
+  return writer->failure;
+}
+
+int JpgEncRestart(JpgEncContext* encoder) {
+  JpgHufWriter& writer = *encoder->writer;
+  padToByte(writer);
+  putBytes(writer, {kMarkerPrefix, kRst0 + writer.nextRestart});
+  writer.nextRestart = (writer.nextRestart + 1) % kRestartMarkerCount;
+  resetPrediction(*encoder);
+  return writer.failure;
+}
+
+int JpgEncResizeHuffBuffer(JpgEncContext* encoder, int32_t size) {
+  if (size <= 0 || encoder->headerWritten) return JPG_ERR_PARAM;
+  return size == encoder->writer->size ? JPG_OK : replaceBuffer(*encoder, size);
+}

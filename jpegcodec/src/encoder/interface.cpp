@@ -1,0 +1,37 @@
+// The encoder's interface, apart from its properties.
+
+#include "jpegcodec/src/encoder/bindings.h"
+#include "jpegcodec/src/encoder/geometry.h"
+#include "jpegcodec/src/encoder/mcu_loops.h"
+
+using namespace zev::jpeg;
+
+int JpgEncoderCreate(JpgEncContext** handle, const JpgEncCreateParam* param) {
+  return JpgEncInit(handle, param, nullptr, JPG_HUFFMAN_STANDARD);
+}
+
+int JpgEncoderDestroy(JpgEncContext* encoder) { return JpgEncUninit(encoder); }
+
+int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
+                        const int32_t* pitches, const int32_t* startRow, const uint32_t* rows) {
+  if (!encoder || !planes || !pitches || !startRow || !rows) return JPG_ERR_PARAM;
+  auto count = static_cast<int32_t>(*rows);
+  if (count <= 0) return JPG_ERR_PARAM;
+  if (encoder->format == JPG_FMT_COEFFICIENTS) count = encoder->height;
+
+  // Rows that will be refused must not leave a header behind.
+  const int refusal = bindInput(*encoder, planes, pitches, *startRow);
+  if (refusal == JPG_OK) {
+    if (const int result = admitRows(*encoder, count)) return result;
+  }
+  if (const int result = encoder->functions.header(encoder)) return result;
+  return refusal != JPG_OK ? refusal : encoder->functions.image(encoder, encoder->width, count);
+}
+
+int JpgEncoderFlushBuf(JpgEncContext* encoder) { return JpgEncWriteFileTrailer(encoder); }
+
+uint8_t* JpgEncoderGetOut(JpgEncContext* encoder, int32_t* length) {
+  if (!encoder || !length) return nullptr;
+  *length = encoder->writer->copyCount;
+  return encoder->writer->copy;
+}

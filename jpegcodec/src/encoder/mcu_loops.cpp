@@ -1,0 +1,130 @@
+#include "jpegcodec/src/encoder/mcu_loops.h"
+
+#include <algorithm>
+
+#include "jpegcodec/src/encoder/bindings.h"
+#include "jpegcodec/src/encoder/geometry.h"
+
+namespace zev::jpeg {
+namespace {
+
+/// Moves a position on by one MCU.
+void advance(int32_t& column, int32_t& row, int mcusPerRow) {
+  if (++column < mcusPerRow) return;
+  column = 0;
+  ++row;
+}
+
+int codeMcu(JpgEncContext& encoder, uint32_t layer, int column, int row) {
+  encoder.functions.updateIndex(&encoder);
+  if (const int result = encoder.functions.mcu[layer](&encoder, column, row)) return result;
+  advance(encoder.mcuColumn, encoder.mcuRow, encoder.mcusPerRow);
+  return encoder.writer->failure;
+}
+
+bool isCancelled(const JpgEncContext& encoder, int percent) {
+  const JpgProgressValue& progress = encoder.progress;
+  return progress.hook && progress.hook(std::min(percent, 100), progress.userData) != 0;
+}
+
+int codeMcuRows(JpgEncContext& encoder, int count) {
+  for (int row = 0; row < count; ++row) {
+    for (int column = 0; column < encoder.mcusPerRow; ++column) {
+      if (const int result = codeMcu(encoder, encoder.layer, column, row)) return result;
+    }
+    if (isCancelled(encoder, encoder.mcuRow * 100 / encoder.mcuRows)) return JPG_ERR_CANCELLED;
+  }
+  return isCancelled(encoder, 100) ? JPG_ERR_CANCELLED : JPG_OK;
+}
+
+bool isBound(const JpgEncContext& encoder, int32_t layer) {
+  switch (layer) {
+    case JPG_LAYER_STREAM:
+      return canTranscode(encoder, encoder.source);
+    case JPG_LAYER_COEFFICIENTS:
+      return encoder.components[0]->plane;
+    case JPG_LAYER_YCBCR:
+      return encoder.layer == JPG_LAYER_YCBCR && componentsOf(encoder).back()->plane;
+    case JPG_LAYER_RGB:
+      return encoder.rgbPlanes[0];
+    default:
+      return false;
+  }
+}
+
+/// Calls `codeNext(column, row)` for each MCU of a run, with its place in the run's planes.
+template <typename CodeNext>
+int codeRun(JpgEncContext& encoder, int64_t& count, const CodeNext& codeNext) {
+  if (count <= 0) return JPG_OK;
+  if (encoder.trailerWritten) return JPG_ERR_UNSUPPORTED;
+  const int height = isHeightUnknown(encoder) ? kMaxFieldValue : encoder.height;
+  const auto rowsLeft = [&] { return height - encoder.mcuRow * mcuHeight(encoder); };
+  const int firstRow = encoder.mcuRow, boundRows = rowsLeft();
+  if (boundRows <= 0) return JPG_ERR_PARAM;
+  encoder.rowLimit = height;
+  while (count > 0 && rowsLeft() > 0) {
+    const int row = encoder.mcuRow;
+    sizeComponents(encoder, encoder.width - encoder.mcuColumn * mcuWidth(encoder), boundRows);
+    for (int column = 0; count > 0 && encoder.mcuRow == row; ++column, --count) {
+      if (const int result = codeNext(column, row - firstRow)) return result;
+    }
+  }
+  return JPG_OK;
+}
+
+}  // namespace
+
+int admitRows(const JpgEncContext& encoder, int32_t& rows) {
+  if (encoder.writer->failure) return encoder.writer->failure;
+  if (!encoder.continuation && (encoder.trailerWritten || encoder.mcuColumn != 0)) {
+    return JPG_ERR_UNSUPPORTED;
+  }
+  if (rows <= 0) return JPG_ERR_PARAM;
+  if (isHeightUnknown(encoder))
+    return rows > kMaxFieldValue - encoder.height ? JPG_ERR_PARAM : JPG_OK;
+  if (encoder.continuation) return rows > kMaxFieldValue ? JPG_ERR_PARAM : JPG_OK;
+
+  const int rowsLeft = encoder.height - encoder.mcuRow * mcuHeight(encoder);
+  if (rowsLeft <= 0 || (rows < rowsLeft && rows % mcuHeight(encoder) != 0)) return JPG_ERR_PARAM;
+  rows = std::min(rows, rowsLeft);
+  return JPG_OK;
+}
+
+}  // namespace zev::jpeg
+
+using namespace zev::jpeg;
+
+int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
+  if (const int result = admitRows(*encoder, rows)) return result;
+  if (!isBound(*encoder, encoder->layer)) return JPG_ERR_UNSUPPORTED;
+  if (isHeightUnknown(*encoder)) {
+    encoder->heightUnknown = 1;
+    setHeight(*encoder, encoder->height + rows);
+  }
+  encoder->rowLimit = encoder->mcuRow * mcuHeight(*encoder) + rows;
+  sizeComponents(*encoder, width, rows);
+  openPreview(*encoder);
+  const int result = codeMcuRows(*encoder, divideRoundingUp(rows, mcuHeight(*encoder)));
+  closePreview(*encoder, rows);
+  return result;
+}
+
+int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
+  if (!isBound(*encoder, request->mode)) return JPG_ERR_UNSUPPORTED;
+  return codeRun(*encoder, request->count, [&](int column, int row) {
+    return codeMcu(*encoder, request->mode, column, row);
+  });
+}
+
+int JpgEncStreamLayer(JpgEncContext* encoder, JpgWriteProp* request) {
+  auto* source = static_cast<JpgDecContext*>(request->buffers);
+  if (!canTranscode(*encoder, source)) return JPG_ERR_UNSUPPORTED;
+  encoder->source = source;
+  encoder->writer->spectralEnd = source->reader->storeLimit = kLastCoefficient;
+  return codeRun(*encoder, request->count, [&](int, int) -> int {
+    source->functions.updateIndex(source);
+    if (const int result = codeMcu(*encoder, JPG_LAYER_STREAM, 0, 0)) return result;
+    advance(source->mcuColumn, source->mcuRow, source->scanMcusPerRow);
+    return JPG_OK;
+  });
+}

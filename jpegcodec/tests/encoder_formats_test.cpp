@@ -1,0 +1,164 @@
+// Every input format against the model, read back by libjpeg.
+
+#include <cstring>
+
+#include "jpegcodec/tests/encoder_model.h"
+#include "jpegcodec/tests/encoder_rig.h"
+#include "testing/simd.h"
+
+namespace zev::test {
+namespace {
+
+template <typename Body>
+void forEachSampleFormat(int width, int height, const Body& body) {
+  for (int format = 0; format < JPG_FMT_COUNT; ++format) {
+    if (format == JPG_FMT_COEFFICIENTS || (format > JPG_FMT_RGB24 && format < JPG_FMT_NV12))
+      continue;
+    const bool anySampling = format == JPG_FMT_RGBP || format == JPG_FMT_RGB24;
+    const bool packed422 = format >= JPG_FMT_YUYV && format <= JPG_FMT_VYUY;
+    for (int subsampling = 0; subsampling < (anySampling ? 5 : packed422 ? 2 : 1); ++subsampling) {
+      SCOPED_TRACE(testing::Message()
+                   << "format " << format << "/" << subsampling << ", " << width << "x" << height);
+      body(Noise(format, width, height, subsampling));
+    }
+  }
+}
+
+void expectModel(const EncoderInput& input, int quality, int qualityClass, bool rounds) {
+  Encoder encoder(input);
+  ASSERT_EQ(encoder.set(JPG_ENC_PROP_QUALITY, quality), JPG_OK);
+  ASSERT_EQ(encoder.set(JPG_ENC_PROP_QUALITY_MODE, rounds), JPG_OK);
+  const PeerImage image = peerDecode(encoder.encode(input));
+  ASSERT_TRUE(image.clean);
+  EXPECT_EQ(std::pair(image.width, image.height), std::pair(input.width, input.height));
+  EXPECT_TRUE(image.blocksByMcu() == model::blocksOf(input, image, qualityClass, rounds));
+}
+
+TEST(Formats, GiveTheModelsCoefficients) {
+  forEachSimdTarget([] {
+    for (const auto& [width, height] : {std::pair{1, 1}, {32, 16}, {37, 35}, {24, 42}, {46, 3}}) {
+      forEachSampleFormat(width, height, [](const EncoderInput& input) {
+        expectModel(input, 100, 5, false);
+        expectModel(input, 90, 2, true);
+      });
+    }
+  });
+}
+
+TEST(Formats, QualityClassMarksEveryDc) {
+  const Noise input(JPG_FMT_YUV420P, 20, 20);
+  const std::pair<int, int> kClasses[] = {{-7, 0}, {39, 0}, {40, 1}, {89, 1},  {90, 2}, {93, 2},
+                                          {94, 3}, {95, 3}, {96, 4}, {100, 5}, {101, 4}};
+  for (const auto& [quality, qualityClass] : kClasses) {
+    SCOPED_TRACE(quality);
+    expectModel(input, quality, qualityClass, true);
+  }
+}
+
+TEST(Formats, ManyCallsGiveTheBytesOfOne) {
+  forEachSampleFormat(35, 53, [](const EncoderInput& input) {
+    const Bytes whole = Encoder(input).encode(input);
+    EXPECT_TRUE(sameBytes(Encoder(input).encode(input, 8 * input.v), whole));
+
+    for (const int unknown : {0, -1}) {
+      JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+      param.height = unknown;
+      EXPECT_TRUE(sameBytes(Encoder(param).encode(input, 16), whole));
+    }
+  });
+}
+
+TEST(Formats, CoefficientsAreCodedAsTheyAreFromOneCall) {
+  for (int subsampling = 0; subsampling <= JPG_SAMPLING_GRAY; ++subsampling) {
+    const Noise input(JPG_FMT_COEFFICIENTS, 21, 19, subsampling);
+    Encoder encoder(input);
+    ASSERT_EQ(input.feed(encoder, 0, 1), JPG_OK);
+    const std::vector<Block> blocks = blocksIn(encoder.finish());
+    const size_t rows = ceilDiv(input.height, 8 * input.v), perRow = blocks.size() / rows;
+    ASSERT_EQ(perRow, ceilDiv(input.width, 8 * input.h) * input.blocksPerMcu());
+    for (size_t row = 0; row < rows; ++row) {
+      EXPECT_EQ(std::memcmp(&blocks[row * perRow], &input.at(0, 0, row), 128 * perRow), 0);
+    }
+  }
+}
+
+TEST(Formats, SubsamplingChangesToWhatTheLayoutHolds) {
+  const struct {
+    int format, from, to, result;
+  } kCases[] = {
+      {JPG_FMT_RGB24, JPG_SAMPLING_GRAY, JPG_SAMPLING_420, JPG_OK},
+      {JPG_FMT_RGB24, JPG_SAMPLING_444, JPG_SAMPLING_422, JPG_OK},
+      {JPG_FMT_RGBP, JPG_SAMPLING_420, JPG_SAMPLING_GRAY, JPG_OK},
+      {JPG_FMT_YUYV, JPG_SAMPLING_420, JPG_SAMPLING_422, JPG_OK},
+      {JPG_FMT_YUV420P, 0, JPG_SAMPLING_444, JPG_ERR_UNSUPPORTED},
+      {JPG_FMT_GRAY, 0, JPG_SAMPLING_420, JPG_ERR_UNSUPPORTED},
+      {JPG_FMT_RGB565, 0, JPG_SAMPLING_444, JPG_ERR_UNSUPPORTED},
+      {JPG_FMT_RGB24, 0, JPG_SAMPLING_OTHER, JPG_ERR_PARAM},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    const Noise input(c.format, 35, 21, c.result == JPG_OK ? c.to : c.from);
+    Encoder direct(input), changed(Noise(c.format, 9, 9, c.from));
+    for (Encoder* encoder : {&direct, &changed}) {
+      ASSERT_EQ(encoder->set(JPG_ENC_PROP_ATTACHER, 1), JPG_OK);
+      ASSERT_EQ(encoder->set(JPG_ENC_PROP_INDEX_INTERVAL, 1), JPG_OK);
+    }
+    EXPECT_EQ(changed.setValue(JPG_ENC_PROP_SIZE, JpgSizeValue{35, 21}), JPG_OK);
+    EXPECT_EQ(changed.setValue(JPG_ENC_PROP_SUBSAMPLING, c.to), c.result);
+    EXPECT_EQ(changed->index->recordSize, direct->index->recordSize);
+    EXPECT_TRUE(sameBytes(changed.encode(input), direct.encode(input)));
+  }
+}
+
+TEST(Formats, RunsOfMcusGiveTheBytesOfRows) {
+  for (const int format : {JPG_FMT_GRAY, JPG_FMT_YUV420P, JPG_FMT_YUV444P, JPG_FMT_NV21,
+                           JPG_FMT_YUYV, JPG_FMT_YU_YV, JPG_FMT_RGB565, JPG_FMT_COEFFICIENTS}) {
+    SCOPED_TRACE(format);
+    const Noise input(format, 37, 35);
+    Encoder encoder(input);
+    ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+    const bool coefficients = format == JPG_FMT_COEFFICIENTS;
+    const int mode = coefficients    ? JPG_LAYER_COEFFICIENTS
+                     : input.isRgb() ? JPG_LAYER_RGB
+                                     : JPG_LAYER_YCBCR;
+    // Two whole rows, then the last row in two pieces, of which the second asks for too much.
+    for (const int count :
+         {2 * encoder->mcusPerRow, (encoder->mcuRows - 3) * encoder->mcusPerRow, 1, 99}) {
+      const int column = encoder->mcuColumn, row = encoder->mcuRow;
+      auto planes = input.planes;
+      auto pitches = input.pitches;
+      if (coefficients) {
+        planes[0] = &input.at(0, 128 * input.blocksPerMcu() * column, row);
+        pitches[0] /= 2;
+      } else {
+        planes[0] = &input.at(0, 8 * input.h * column, 8 * input.v * row);
+        for (int i = 1; i < 3 && planes[i]; ++i) planes[i] = &input.at(i, 8 * column, 8 * row);
+      }
+      JpgPlaneBuffers buffers = {planes.data(), pitches.data()};
+      JpgWriteProp run = {mode, count, 0, 0, &buffers};
+      ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
+      ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
+      EXPECT_EQ(run.count, count == 99 ? 100 - encoder->mcusPerRow : 0);
+    }
+    JpgWriteProp beyond = {mode, 1, 0, 0, nullptr};
+    EXPECT_EQ(JpgEncDataLayer(encoder, &beyond), JPG_ERR_PARAM);
+    EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
+  }
+}
+
+TEST(Formats, RunsNeedPlanesOfTheirKind) {
+  const Noise input(JPG_FMT_UYVY, 16, 16);
+  Encoder encoder(input);
+  JpgPlaneBuffers buffers = {input.planes.data(), input.pitches.data()};
+  for (const int mode : {-1, 0, 1, 2, 3, 4}) {
+    JpgWriteProp run = {mode, 1, 0, 0, &buffers};
+    EXPECT_EQ(JpgEncDataLayer(encoder, &run), JPG_ERR_UNSUPPORTED) << mode;
+  }
+  for (const int mode : {JPG_LAYER_YCBCR, JPG_LAYER_RGB}) {
+    const JpgWriteProp run = {mode, 1, 0, 0, &buffers};
+    EXPECT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_ERR_UNSUPPORTED);
+  }
+}
+
+}  // namespace
+}  // namespace zev::test
