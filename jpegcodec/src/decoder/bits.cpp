@@ -1,7 +1,5 @@
 #include "jpegcodec/src/decoder/bits.h"
 
-#include <bit>
-
 #include "jpegcodec/src/common/markers.h"
 
 namespace zev::jpeg {

@@ -1,6 +1,7 @@
 // Entropy-coded data as bits in a register.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -33,12 +34,14 @@ class Bits {
   }
 
   [[gnu::always_inline]] void refill() {
-    uint64_t bytes = ~uint64_t{0};
-    if (end_ - next_ >= ptrdiff_t{sizeof bytes}) std::memcpy(&bytes, next_, sizeof bytes);
-    if (hasMarkerPrefix(bytes)) [[unlikely]] {
+    uint64_t bytes = 0;
+    const bool inBuffer = end_ - next_ >= ptrdiff_t{sizeof bytes};
+    if (inBuffer) std::memcpy(&bytes, next_, sizeof bytes);
+    if (!inBuffer || count_ + bitsThroughPrefix(bytes) < 64) [[unlikely]] {
       *this = refilledByteByByte(*this);
       return;
     }
+    // This also brings in part of the byte that no longer fits, which the next refill repeats.
     word_ |= __builtin_bswap64(bytes) >> count_;
     next_ += (63 - count_) >> 3;
     count_ |= kFull;
@@ -54,9 +57,9 @@ class Bits {
     count_ -= count;
   }
 
-  /// The next 0 to 16 bits, which has() has confirmed, as a number or as a coefficient.
-  int take(int count) {
-    const auto field = static_cast<int>(word_ >> 1 >> (63 - count));
+  /// The next bits, which has() has confirmed, as a number or as a coefficient.
+  uint64_t take(int count) {
+    const uint64_t field = word_ >> 1 >> (63 - count);
     skip(count);
     return field;
   }
@@ -93,9 +96,11 @@ class Bits {
   }
 
  private:
-  static bool hasMarkerPrefix(uint64_t bytes) {
+  /// The bits up to the end of the first FF in little-endian bytes, or all 64.
+  static int bitsThroughPrefix(uint64_t bytes) {
     constexpr uint64_t kOnes = 0x0101010101010101;
-    return ((~bytes - kOnes) & bytes & (kOnes << 7)) != 0;
+    const uint64_t prefixes = (~bytes - kOnes) & bytes & (kOnes << 7);
+    return std::countr_zero(prefixes | uint64_t{1} << 63) + 1;
   }
 
   /// Puts the reader's cursor on the first bit that has not been used.

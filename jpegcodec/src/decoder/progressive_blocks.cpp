@@ -1,8 +1,8 @@
 // The four block decoders of progressive scans: ITU-T T.81 G.1.2.
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "jpegcodec/src/common/blocks.h"
 #include "jpegcodec/src/common/huffman_codes.h"
@@ -22,16 +22,13 @@ struct Band {
   int unit;        ///< The value of the scan's lowest bit.
 };
 
-/// A set of zigzag indices.
-using Positions = uint64_t;
-
 bool startsEobRun(int symbol) { return (symbol & 15) == 0 && symbol != kSixteenZeros; }
 
 /// Reads the length of the run that a symbol starts, the current block included.
 [[gnu::always_inline]] inline bool readEobRun(Bits& bits, int symbol, int32_t& eobRun) {
   const int size = symbol >> 4;
   if (!bits.has(size)) return false;
-  eobRun = (1 << size) + bits.take(size);
+  eobRun = (1 << size) + static_cast<int32_t>(bits.take(size));
   return true;
 }
 
@@ -54,63 +51,99 @@ bool startsEobRun(int symbol) { return (symbol & 15) == 0 && symbol != kSixteenZ
   return Outcome::kDone;
 }
 
-/// Adds one bit of precision to a block's band.
-class Refinement {
- public:
-  Refinement(Band band, int16_t* block) : band_(band), block_(block) {
-    for (int k = band.end; k >= band.start; --k) {
-      nonZero_ = 2 * nonZero_ + (block[jpg_natural_order[k]] != 0 ? 1 : 0);
+/// A band's coefficients as earlier scans left them.
+struct History {
+  History(Band band, const int16_t* block) {
+    int zeroIndex = 0, nonZeroIndex = 0;
+#pragma GCC unroll 4
+    for (int k = band.start; k <= band.end; ++k) {
+      const int position = jpg_natural_order[k], isZero = block[position] == 0 ? 1 : 0;
+      zeros[zeroIndex] = k;
+      nonZeros[nonZeroIndex] = position;
+      zeroIndex += isZero;
+      nonZeroIndex += 1 - isZero;
     }
-    nonZero_ <<= band.start;
-    zeros_ = ~nonZero_ & (kAll << band.start) & (kAll >> (kLastCoefficient - band.end));
+    zeros[zeroIndex] = band.end + 1;
+    zeroCount = zeroIndex;
+    nonZeroCount = nonZeroIndex;
   }
 
+  uint8_t zeros[kBlockSize + 1];  ///< Their zigzag indices, then the one after the band.
+  uint8_t nonZeros[kBlockSize];   ///< Their natural positions.
+  int zeroCount, nonZeroCount;
+};
+
+/// Adds one bit of precision to a band. Runs count only the zeros, and each non-zero coefficient
+/// that is passed takes a correction bit. Those bits are collected and applied at the end, since
+/// walking the band for every symbol would cost a mispredicted branch or two each time.
+class Refinement {
+ public:
+  Refinement(Band band, const History& history, int16_t* block)
+      : band_(band), history_(history), block_(block) {}
+
   [[gnu::always_inline]] Outcome decode(Bits& bits, const JpgHufLookup& table, int32_t& eobRun) {
-    while (eobRun == 0) {
+    Outcome outcome = eobRun == 0 ? decodeSymbols(bits, table, eobRun) : Outcome::kDone;
+    if (outcome == Outcome::kDone && eobRun > 0) {
+      if (readCorrections(bits, history_.nonZeroCount)) {
+        --eobRun;
+      } else {
+        outcome = Outcome::kMarker;
+      }
+    }
+    applyCorrections();
+    return outcome;
+  }
+
+ private:
+  [[gnu::always_inline]] Outcome decodeSymbols(Bits& bits, const JpgHufLookup& table,
+                                               int32_t& eobRun) {
+    for (int zero = 0;; ++zero) {
       const int symbol = bits.symbol(table);
       if (symbol == Bits::kNoSymbol) return Outcome::kMarker;
       if (startsEobRun(symbol)) {
-        if (!readEobRun(bits, symbol, eobRun)) return Outcome::kMarker;
-        break;
+        return readEobRun(bits, symbol, eobRun) ? Outcome::kDone : Outcome::kMarker;
       }
       const int size = symbol & 15;
       if (size > 1) return Outcome::kCorrupt;
       if (!bits.has(size)) return Outcome::kMarker;
       const int value = bits.takeValue(size) * band_.unit;
 
-      // The run counts only the coefficients that are still zero.
-      for (int run = symbol >> 4; run > 0; --run) zeros_ &= zeros_ - 1;
-      const int k = zeros_ ? std::countr_zero(zeros_) : band_.end + 1;
-      if (!correct(bits, zeros_ ^ (zeros_ - 1))) return Outcome::kMarker;
+      zero = std::min(zero + (symbol >> 4), history_.zeroCount);
+      const int k = history_.zeros[zero];
+      if (!readCorrections(bits, k - band_.start - zero)) return Outcome::kMarker;
+      if (k > band_.end) applyCorrections();  // A corrupt run may land on a corrected coefficient.
       if (value != 0) block_[jpg_natural_order[k]] = static_cast<int16_t>(value);
       if (k >= band_.end) return Outcome::kDone;
-      zeros_ &= zeros_ - 1;
     }
-    if (!correct(bits, kAll)) return Outcome::kMarker;
-    --eobRun;
-    return Outcome::kDone;
   }
 
- private:
-  static constexpr Positions kAll = ~Positions{0};
-
-  /// Reads a bit for each non-zero coefficient that is passed. False at a marker.
-  [[gnu::always_inline]] bool correct(Bits& bits, Positions passed) {
-    for (Positions left = nonZero_ & passed; left != 0; left &= left - 1) {
-      if (!bits.has(1)) bits.refill();
-      if (!bits.has(1)) return false;
-      int16_t& value = block_[jpg_natural_order[std::countr_zero(left)]];
-      const int growth = -bits.take(1) & band_.unit & ~value;
-      value = static_cast<int16_t>(value + (value < 0 ? -growth : growth));
-    }
-    nonZero_ &= ~passed;
+  /// Reads until the first `count` non-zero coefficients have their bits. False at a marker.
+  [[gnu::always_inline]] bool readCorrections(Bits& bits, int count) {
+    while (!bits.has(count - correctionCount_)) [[unlikely]] {
+        bits.refill();
+        if (!bits.has(1)) return false;
+        corrections_ = corrections_ << 1 | bits.take(1);
+        ++correctionCount_;
+      }
+    const int missing = count - std::exchange(correctionCount_, count);
+    corrections_ = corrections_ << missing | bits.take(missing);
     return true;
   }
 
+  [[gnu::always_inline]] void applyCorrections() {
+    for (; correctionCount_ > 0; corrections_ >>= 1) {
+      int16_t& value = block_[history_.nonZeros[--correctionCount_]];
+      const int growth = -static_cast<int>(corrections_ & 1) & band_.unit & ~value;
+      const int sign = value >> 15;
+      value = static_cast<int16_t>(value + ((growth ^ sign) - sign));
+    }
+  }
+
   Band band_;
+  const History& history_;
   int16_t* block_;
-  Positions nonZero_ = 0;  ///< Both hold only what has not been passed yet.
-  Positions zeros_;
+  uint64_t corrections_ = 0;
+  int correctionCount_ = 0;
 };
 
 }  // namespace
@@ -151,7 +184,8 @@ int JpgDecBlockACFirst(JpgHufReader* reader, int16_t* block, JpgCompInfo* compon
 int JpgDecBlockACRefine(JpgHufReader* reader, int16_t* block, JpgCompInfo* component) {
   const Band band(*reader);
   if (reader->pendingMarker || band.start > band.end) return JPG_OK;
+  const History history(band, block);
   Bits bits(*reader);
   const JpgHufLookup& table = *reader->acTables[component->acId];
-  return bits.finish(Refinement(band, block).decode(bits, table, reader->eobRun));
+  return bits.finish(Refinement(band, history, block).decode(bits, table, reader->eobRun));
 }

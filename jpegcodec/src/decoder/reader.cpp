@@ -215,7 +215,8 @@ int JpgScanHufInit(JpgHufReader* reader, JpgDecContext* decoder) {
   const auto start = static_cast<int32_t>(reader->scanStart / 8);
   if (!seekStream(*reader, start)) return giveUp(*reader);
   fill(*reader, start);
-  if (!reader->ended) closeWindow(*reader);  // A cut-off scan this short fails at its end instead.
+  // A cut-off scan that fits this window gets no closing marker, and fails where its data ends.
+  if (!reader->ended || reader->filled == 0) closeWindow(*reader);
   reader->streamPosition = start + reader->filled + reader->lookAhead;
   return seekStream(*reader, mainPosition) ? JPG_OK : JPG_ERR_STREAM;
 }
