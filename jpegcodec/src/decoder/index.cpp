@@ -65,7 +65,7 @@ int jumpTo(JpgDecContext& decoder, int column, int row, uint32_t position,
 }
 
 int rewind(JpgDecContext& decoder) {
-  constexpr int16_t kZeros[3] = {};
+  constexpr int16_t kZeros[4] = {};
   return jumpTo(decoder, 0, 0, decoder.reader->scanStart, kZeros);
 }
 
