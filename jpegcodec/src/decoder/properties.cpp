@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "jpegcodec/src/common/mcu_index.h"
+#include "jpegcodec/src/common/properties.h"
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/decoder/index.h"
 
@@ -12,29 +12,7 @@ namespace zev::jpeg {
 namespace {
 
 using Decoder = JpgDecContext;
-
-constexpr int64_t kAnySize = -1;
-
-struct Property {
-  int64_t id;
-  int64_t size;
-  int (*get)(Decoder& decoder, void* value) = nullptr;
-  int (*set)(Decoder& decoder, const void* value) = nullptr;
-};
-
-/// A host's value need not be aligned.
-template <typename Value>
-int store(void* target, Value value) {
-  std::memcpy(target, &value, sizeof value);
-  return JPG_OK;
-}
-
-template <typename Value>
-Value load(const void* source) {
-  Value value;
-  std::memcpy(&value, source, sizeof value);
-  return value;
-}
+using Property = PropertyOf<Decoder>;
 
 template <typename Value, int32_t Decoder::*kField>
 constexpr Property field(int64_t id) {
@@ -122,15 +100,6 @@ constexpr Property kProperties[] = {
     {JPG_DEC_PROP_INDEX_BUDGET, sizeof(int64_t), nullptr, setIndexBudget},
 };
 
-template <auto kAccessor>
-int accessProperty(Decoder* decoder, int64_t id, auto* value, int64_t size) {
-  if (!decoder || !value) return JPG_ERR_PARAM;
-  const Property* const property = std::ranges::find(kProperties, id, &Property::id);
-  if (property == std::end(kProperties) || !(property->*kAccessor)) return JPG_OK;
-  if (property->size != kAnySize && property->size != size) return JPG_ERR_PARAM;
-  return (property->*kAccessor)(*decoder, value);
-}
-
 }  // namespace
 }  // namespace zev::jpeg
 
@@ -140,9 +109,9 @@ using namespace zev::jpeg;
 const int32_t jpg_scalese_tbl[4] = {63, 24, 4, 0};
 
 int JpegDecoderGetProp(JpgDecContext* decoder, int64_t id, void* value, int64_t size) {
-  return accessProperty<&Property::get>(decoder, id, value, size);
+  return accessProperty<&Property::get>(kProperties, decoder, id, value, size);
 }
 
 int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* value, int64_t size) {
-  return accessProperty<&Property::set>(decoder, id, value, size);
+  return accessProperty<&Property::set>(kProperties, decoder, id, value, size);
 }

@@ -105,7 +105,7 @@ int changeSubsampling(JpgEncContext& encoder, uint32_t subsampling) {
 }
 
 bool canTranscode(const JpgEncContext& encoder, const JpgDecContext* source) {
-  if (!source || source->mode != JPG_DEC_MODE_BASELINE) return false;
+  if (!source || source->mode != JPG_DEC_MODE_BASELINE || !source->hasScan) return false;
   return std::equal(encoder.blockComponents, encoder.blockComponents + encoder.blocksPerMcu,
                     source->blockComponents, source->blockComponents + source->blocksPerScanMcu,
                     [](const JpgEncCompInfo* ours, const JpgCompInfo* theirs) {

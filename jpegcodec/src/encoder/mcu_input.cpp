@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jpegcodec/src/decoder/reader.h"
+#include "jpegcodec/src/decoder/sequential_blocks.h"
 #include "jpegcodec/src/encoder/entropy_kernels.h"
 #include "jpegcodec/src/encoder/fdct_kernels.h"
 #include "jpegcodec/src/encoder/geometry.h"
@@ -19,16 +21,6 @@ void countRestart(JpgEncContext& encoder) {
   --writer.mcusToRestart;
 }
 
-int countRestart(JpgDecContext& decoder) {
-  JpgHufReader& reader = *decoder.reader;
-  if (reader.restartInterval == 0) return JPG_OK;
-  if (reader.mcusToRestart == 0) {
-    if (const int result = reader.restart(&decoder)) return result;
-  }
-  --reader.mcusToRestart;
-  return JPG_OK;
-}
-
 /// Gives the DC coefficient the parity of the quality class.
 void markQuality(const JpgEncContext& encoder, int16_t* block) {
   block[0] = static_cast<int16_t>((block[0] & ~1) + encoder.qualityClass);
@@ -39,6 +31,17 @@ int codeBlock(JpgEncContext& encoder, const int16_t* block, JpgEncCompInfo& comp
     return result;
   }
   return encoder.attacherOn ? JpgEncMarkFisrtMCU(encoder.writer, block, encoder.attacher) : JPG_OK;
+}
+
+/// Codes the first `count` blocks of an MCU.
+int codeBlocks(JpgEncContext& encoder, const int16_t* blocks, int count) {
+  if (!isCapturing(encoder))
+    return encodeBlocks(*encoder.writer, blocks, encoder.blockComponents, count);
+  for (int i = 0; i < count; ++i) {
+    const int result = codeBlock(encoder, blocks + kBlockSize * i, *encoder.blockComponents[i]);
+    if (result != JPG_OK) return result;
+  }
+  return JPG_OK;
 }
 
 /// A block of an MCU, and where it lies in its component's plane.
@@ -115,7 +118,7 @@ void prefetchAhead(const BlockSource& source, int column) {
   __builtin_prefetch(line + source.pitch);
 }
 
-/// The fast way, for an MCU inside the planes when nothing needs to see each block.
+/// The fast way, for an MCU inside the planes that goes into no preview.
 int codeAtOnce(JpgEncContext& encoder, int column, int row) {
   BlockSource sources[kMaxMcuBlocks];
   int count = 0;
@@ -127,7 +130,7 @@ int codeAtOnce(JpgEncContext& encoder, int column, int row) {
   alignas(32) int16_t blocks[kMaxMcuBlocks * kBlockSize];
   transformBlocks(sources, count, rounds ? Rounding::kNearest : Rounding::kTowardZero, blocks);
   for (int i = 0; i < count; ++i) markQuality(encoder, blocks + kBlockSize * i);
-  return encodeBlocks(*encoder.writer, blocks, encoder.blockComponents, count);
+  return codeBlocks(encoder, blocks, count);
 }
 
 }  // namespace
@@ -158,8 +161,7 @@ int JpgEncYCbCrMCU(JpgEncContext* encoder, int32_t column, int32_t row) {
       (row + 1) * mcuHeight(*encoder) > luma.height) {
     return encoder->functions.edgeMcu(encoder, column, row);
   }
-  const bool watched = encoder->previewShift >= 0 || isCapturing(*encoder);
-  return watched ? codeBlockByBlock(*encoder, column, row) : codeAtOnce(*encoder, column, row);
+  return luma.preview ? codeBlockByBlock(*encoder, column, row) : codeAtOnce(*encoder, column, row);
 }
 
 int JpgEncYCbCrLastMCU(JpgEncContext* encoder, int32_t column, int32_t row) {
@@ -177,22 +179,16 @@ int JpgEncCoefMCU(JpgEncContext* encoder, int32_t column, int32_t row) {
   const int16_t* blocks = reinterpret_cast<const int16_t*>(first.plane) +
                           ptrdiff_t{row} * first.pitch +
                           column * encoder->blocksPerMcu * kBlockSize;
-  for (int i = 0; i < encoder->blocksPerMcu; ++i) {
-    const int result = codeBlock(*encoder, blocks + kBlockSize * i, *encoder->blockComponents[i]);
-    if (result != JPG_OK) return result;
-  }
-  return JPG_OK;
+  return codeBlocks(*encoder, blocks, encoder->blocksPerMcu);
 }
 
-int JpgEncStreamMCU(JpgEncContext* encoder, int32_t, int32_t) {
+int JpgEncStreamMCU(JpgEncContext* encoder, int32_t /*column*/, int32_t /*row*/) {
   countRestart(*encoder);
   JpgDecContext& source = *encoder->source;
-  int result = countRestart(source);
-  for (int i = 0; i < encoder->blocksPerMcu && result == JPG_OK; ++i) {
-    std::fill_n(encoder->block, kBlockSize, 0);
-    result = source.functions.decodeBlock(source.reader, encoder->block, source.blockComponents[i]);
-    if (result == JPG_OK)
-      result = codeBlock(*encoder, encoder->block, *encoder->blockComponents[i]);
-  }
-  return result;
+  if (const int result = beginMcu(source, *source.reader)) return result;
+  DecodedMcu mcu;
+  const int decoded = decodeMcu(source, source.reader->storeLimit, mcu);
+  const int coded = codeBlocks(*encoder, reinterpret_cast<const int16_t*>(mcu.blocks),
+                               decoded == JPG_OK ? encoder->blocksPerMcu : mcu.complete);
+  return coded != JPG_OK ? coded : decoded;
 }

@@ -2,23 +2,20 @@
 
 #include <algorithm>
 
+#include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/encoder/bindings.h"
 #include "jpegcodec/src/encoder/geometry.h"
 
 namespace zev::jpeg {
 namespace {
 
-/// Moves a position on by one MCU.
-void advance(int32_t& column, int32_t& row, int mcusPerRow) {
-  if (++column < mcusPerRow) return;
-  column = 0;
-  ++row;
-}
-
 int codeMcu(JpgEncContext& encoder, uint32_t layer, int column, int row) {
   encoder.functions.updateIndex(&encoder);
   if (const int result = encoder.functions.mcu[layer](&encoder, column, row)) return result;
-  advance(encoder.mcuColumn, encoder.mcuRow, encoder.mcusPerRow);
+  if (++encoder.mcuColumn == encoder.mcusPerRow) {
+    encoder.mcuColumn = 0;
+    ++encoder.mcuRow;
+  }
   return encoder.writer->failure;
 }
 
@@ -124,7 +121,7 @@ int JpgEncStreamLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   return codeRun(*encoder, request->count, [&](int, int) -> int {
     source->functions.updateIndex(source);
     if (const int result = codeMcu(*encoder, JPG_LAYER_STREAM, 0, 0)) return result;
-    advance(source->mcuColumn, source->mcuRow, source->scanMcusPerRow);
+    advanceMcu(*source);
     return JPG_OK;
   });
 }

@@ -1,9 +1,8 @@
 // The encoder's numbered properties.
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
 
+#include "jpegcodec/src/common/properties.h"
 #include "jpegcodec/src/encoder/bit_writer.h"
 #include "jpegcodec/src/encoder/geometry.h"
 #include "jpegcodec/src/encoder/side_records.h"
@@ -11,31 +10,20 @@
 namespace zev::jpeg {
 namespace {
 
+using Property = PropertyOf<JpgEncContext>;
+
 /// The length field of its segment also counts itself and "Exif".
 constexpr int kMaxExifLength = kMaxFieldValue - 6;
-
-template <typename T>
-T read(const void* value) {
-  T result;
-  std::memcpy(&result, value, sizeof result);
-  return result;
-}
-
-template <typename T>
-int write(void* value, const T& content) {
-  std::memcpy(value, &content, sizeof content);
-  return JPG_OK;
-}
 
 /// Hands the low 32 bits of an int64_t to an inner function.
 template <int (*kFunction)(JpgEncContext*, int32_t)>
 int setNumber(JpgEncContext& encoder, const void* value) {
-  return kFunction(&encoder, static_cast<int32_t>(read<int64_t>(value)));
+  return kFunction(&encoder, static_cast<int32_t>(load<int64_t>(value)));
 }
 
 template <int (*kFunction)(JpgEncContext*, int32_t, int32_t)>
 int setSize(JpgEncContext& encoder, const void* value) {
-  const auto size = read<JpgSizeValue>(value);
+  const auto size = load<JpgSizeValue>(value);
   return kFunction(&encoder, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height));
 }
 
@@ -54,8 +42,8 @@ int setQualityInContinuation(JpgEncContext& encoder, int32_t quality) {
 }
 
 int setQuality(JpgEncContext& encoder, const void* value) {
-  if (read<int64_t>(value) == encoder.quality) return JPG_OK;
-  const auto quality = static_cast<int32_t>(read<int64_t>(value));
+  if (load<int64_t>(value) == encoder.quality) return JPG_OK;
+  const auto quality = static_cast<int32_t>(load<int64_t>(value));
   const int result = encoder.continuation ? setQualityInContinuation(encoder, quality)
                                           : JpgSetQuality(&encoder, quality);
   JpgEncCreateDeQuantScale(&encoder);
@@ -70,19 +58,19 @@ int setExif(JpgEncContext& encoder, const void* block, int32_t length) {
 }
 
 int setProgress(JpgEncContext& encoder, const void* value) {
-  encoder.progress = read<JpgProgressValue>(value);
+  encoder.progress = load<JpgProgressValue>(value);
   return JPG_OK;
 }
 
 int setPreviewScale(JpgEncContext& encoder, const void* value) {
-  const auto divisor = read<uint64_t>(value);
+  const auto divisor = load<uint64_t>(value);
   if (divisor > kBlockSide || std::popcount(divisor) > 1) return JPG_ERR_PARAM;
   encoder.previewShift = divisor == 0 ? -1 : std::countr_zero(divisor);
   return JpgEncCreateDeQuantScale(&encoder);
 }
 
 int setPreviewPlanes(JpgEncContext& encoder, const void* value) {
-  const auto buffers = read<JpgPlaneBuffers>(value);
+  const auto buffers = load<JpgPlaneBuffers>(value);
   return JpgSetThumbnailBuffer(&encoder, &buffers);
 }
 
@@ -96,71 +84,52 @@ int setRestartInterval(JpgEncContext* encoder, int32_t interval) {
 }
 
 int setSubsampling(JpgEncContext& encoder, const void* value) {
-  return changeSubsampling(encoder, read<uint32_t>(value));
+  return changeSubsampling(encoder, load<uint32_t>(value));
 }
 
 int getQuality(JpgEncContext& encoder, void* value) {
-  return write<int64_t>(value, encoder.quality);
+  return store<int64_t>(value, encoder.quality);
 }
 
 int getQualityMode(JpgEncContext& encoder, void* value) {
-  return write<int64_t>(value, encoder.qualityMode);
+  return store<int64_t>(value, encoder.qualityMode);
 }
 
 int getPreviewSize(JpgEncContext& encoder, void* value) {
   if (encoder.previewShift < 0) return JPG_OK;
   encoder.previewWidth = encoder.mcusPerRow * mcuWidth(encoder) >> encoder.previewShift;
   encoder.previewHeight = encoder.mcuRows * mcuHeight(encoder) >> encoder.previewShift;
-  return write(value, JpgSizeValue{encoder.previewWidth, encoder.previewHeight});
+  return store(value, JpgSizeValue{encoder.previewWidth, encoder.previewHeight});
 }
 
 int getFileSize(JpgEncContext& encoder, void* value) {
   if (const int result = JpgEncWriteFileTrailer(&encoder)) return result;
-  return write<int64_t>(value, bytePosition(*encoder.writer));
+  return store<int64_t>(value, bytePosition(*encoder.writer));
 }
 
-constexpr int kUnchecked = -1;
+constexpr int64_t kNumber = sizeof(int64_t);
+constexpr int64_t kPair = sizeof(JpgSizeValue);
 
-template <typename Value>
-struct Property {
-  int id;
-  int size;
-  int (*access)(JpgEncContext& encoder, Value* value);
+constexpr Property kProperties[] = {
+    {JPG_ENC_PROP_QUALITY, kNumber, getQuality},
+    {JPG_ENC_PROP_QUALITY, kAnySize, nullptr, setQuality},
+    {JPG_ENC_PROP_PROGRESS, sizeof(JpgProgressValue), nullptr, setProgress},
+    {JPG_ENC_PROP_PREVIEW_SCALE, kAnySize, nullptr, setPreviewScale},
+    {JPG_ENC_PROP_PREVIEW_SIZE, kPair, getPreviewSize},
+    {JPG_ENC_PROP_PREVIEW_PLANES, sizeof(JpgPlaneBuffers), nullptr, setPreviewPlanes},
+    {JPG_ENC_PROP_SIZE, kPair, nullptr, setSize<JpgEncSetImageProp>},
+    {JPG_ENC_PROP_RESTART_INTERVAL, kNumber, nullptr, setNumber<setRestartInterval>},
+    {JPG_ENC_PROP_SUBSAMPLING, sizeof(int32_t), nullptr, setSubsampling},
+    {JPG_ENC_PROP_BUFFER_SIZE, kNumber, nullptr, setNumber<JpgEncResizeHuffBuffer>},
+    {JPG_ENC_PROP_ROTATION, kNumber, nullptr, setNumber<JpgEncRotateDQT>},
+    {JPG_ENC_PROP_QUALITY_MODE, kNumber, getQualityMode, setNumber<JpgEncSetQualityMode>},
+    {JPG_ENC_PROP_INDEX_INTERVAL, kNumber, nullptr, setNumber<JpgEncSetIndexInterval>},
+    {JPG_ENC_PROP_INDEX, sizeof(JpgIndexValue), lendIndex},
+    {JPG_ENC_PROP_INDEX_BUDGET, kNumber, nullptr, setNumber<JpgEncSetIndexByMemorySize>},
+    {JPG_ENC_PROP_ATTACHER, kNumber, nullptr, setNumber<JpgEncSetAttacher>},
+    {JPG_ENC_PROP_PATCH_SIZE, kPair, nullptr, setSize<JpgEncReWriteImageSize>},
+    {JPG_ENC_PROP_FILE_SIZE, kNumber, getFileSize},
 };
-
-constexpr Property<const void> kSetters[] = {
-    {JPG_ENC_PROP_QUALITY, kUnchecked, setQuality},
-    {JPG_ENC_PROP_PROGRESS, 16, setProgress},
-    {JPG_ENC_PROP_PREVIEW_SCALE, kUnchecked, setPreviewScale},
-    {JPG_ENC_PROP_PREVIEW_PLANES, 16, setPreviewPlanes},
-    {JPG_ENC_PROP_SIZE, 16, setSize<JpgEncSetImageProp>},
-    {JPG_ENC_PROP_RESTART_INTERVAL, 8, setNumber<setRestartInterval>},
-    {JPG_ENC_PROP_SUBSAMPLING, 4, setSubsampling},
-    {JPG_ENC_PROP_BUFFER_SIZE, 8, setNumber<JpgEncResizeHuffBuffer>},
-    {JPG_ENC_PROP_ROTATION, 8, setNumber<JpgEncRotateDQT>},
-    {JPG_ENC_PROP_QUALITY_MODE, 8, setNumber<JpgEncSetQualityMode>},
-    {JPG_ENC_PROP_INDEX_INTERVAL, 8, setNumber<JpgEncSetIndexInterval>},
-    {JPG_ENC_PROP_INDEX_BUDGET, 8, setNumber<JpgEncSetIndexByMemorySize>},
-    {JPG_ENC_PROP_ATTACHER, 8, setNumber<JpgEncSetAttacher>},
-    {JPG_ENC_PROP_PATCH_SIZE, 16, setSize<JpgEncReWriteImageSize>},
-};
-
-constexpr Property<void> kGetters[] = {
-    {JPG_ENC_PROP_QUALITY, 8, getQuality},          {JPG_ENC_PROP_PREVIEW_SIZE, 16, getPreviewSize},
-    {JPG_ENC_PROP_QUALITY_MODE, 8, getQualityMode}, {JPG_ENC_PROP_INDEX, 16, lendIndex},
-    {JPG_ENC_PROP_FILE_SIZE, 8, getFileSize},
-};
-
-template <typename Value, size_t kCount>
-int access(const Property<Value> (&properties)[kCount], JpgEncContext& encoder, int64_t id,
-           Value* value, int64_t size) {
-  for (const Property<Value>& property : properties) {
-    if (property.id != id) continue;
-    const bool sized = property.size == kUnchecked || property.size == size;
-    return sized ? property.access(encoder, value) : JPG_ERR_PARAM;
-  }
-  return JPG_OK;
-}
 
 }  // namespace
 }  // namespace zev::jpeg
@@ -168,12 +137,11 @@ int access(const Property<Value> (&properties)[kCount], JpgEncContext& encoder, 
 using namespace zev::jpeg;
 
 int JpgEncoderSetProp(JpgEncContext* encoder, int32_t id, const void* value, int32_t size) {
-  if (!encoder || !value) return JPG_ERR_PARAM;
-  if (id == JPG_ENC_PROP_EXIF) return setExif(*encoder, value, size);
-  return access(kSetters, *encoder, id, value, size);
+  // The one property whose size is part of its value.
+  if (id == JPG_ENC_PROP_EXIF && encoder && value) return setExif(*encoder, value, size);
+  return accessProperty<&Property::set>(kProperties, encoder, id, value, size);
 }
 
 int JpgEncoderGetProp(JpgEncContext* encoder, int64_t id, void* value, int64_t size) {
-  if (!encoder || !value) return JPG_ERR_PARAM;
-  return access(kGetters, *encoder, id, value, size);
+  return accessProperty<&Property::get>(kProperties, encoder, id, value, size);
 }

@@ -1,0 +1,221 @@
+// Drives an encoder with arbitrary parameters and calls, on planes of exactly the size they need.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "jpegcodec/tests/decoder_host.h"
+#include "jpegcodec/tests/encoder_input.h"
+#include "zev/jpeg_encoder_core.h"
+
+namespace zev::test {
+namespace {
+
+constexpr int kMaxSide = 70;
+constexpr int kMaxCalls = 24;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+class Session {
+ public:
+  explicit Session(FuzzedDataProvider& data) : data_(data) {}
+
+  /// With a source, the encoder takes over its tables. Gives the file, if all went into memory.
+  std::vector<uint8_t> run(DecoderHost* source) {
+    source_ = source;
+    if (create() != JPG_OK) return {};
+    for (int i = pick(0, kMaxCalls); i > 0; --i) call();
+    const bool promised = !failed_ && !encoder_->continuation && encoder_->headerWritten &&
+                          encoder_->height > 0 && encoder_->mcuRow == encoder_->mcuRows;
+    const int result = JpgEncoderDestroy(encoder_);
+    if (file_) return {};
+    if (promised && result == JPG_OK) {
+      DecoderHost decoder(stream_.bytes);
+      require(decoder.created == JPG_OK &&
+              decoder.readAll(JPG_LAYER_COEFFICIENTS).result == JPG_OK);
+    }
+    return stream_.bytes;
+  }
+
+ private:
+  int pick(int low, int high) { return data_.ConsumeIntegralInRange(low, high); }
+  bool rarely() { return pick(0, 15) == 15; }
+  int number(int low, int high) {
+    return rarely() ? data_.ConsumeIntegral<int32_t>() : pick(low, high);
+  }
+
+  static int32_t hook(int32_t operation, void* session, void* argument) {
+    auto& self = *static_cast<Session*>(session);
+    return --self.failingCall_ == 0 ? -1 : MemoryStream::hook(operation, &self.stream_, argument);
+  }
+
+  int create() {
+    JpgEncCreateParam param = {};
+    param.format = pick(0, JPG_FMT_COUNT);
+    param.width = kMaxSide - pick(0, kMaxSide);
+    param.height = kMaxSide - pick(0, kMaxSide + 8);
+    param.bufferSize = pick(0, 255) - rarely();
+    param.subsampling = number(0, JPG_SAMPLING_OTHER);
+    param.continuation = pick(0, 3) == 3;
+    failingCall_ = rarely() ? pick(1, 255) : 0;
+    if (rarely()) file_.reset(fmemopen(nullptr, pick(1, 1 << 15), "w+"));
+    param.stream = file_ ? static_cast<void*>(file_.get()) : this;
+    param.streamHook = file_ ? nullptr : hook;
+    int result = JpgEncInit(&encoder_, &param, source_ ? source_->handle : nullptr, pick(0, 2));
+    if (result == JPG_OK && !param.continuation && rarely()) {
+      JpgEncContext* first = encoder_;
+      result = JpgEncInitFromEnc(&encoder_, &param, first, pick(0, 2));
+      JpgEncoderDestroy(first);
+    }
+    return result;
+  }
+
+  std::unique_ptr<EncoderInput> planesFor(int width, int height) {
+    auto input = std::make_unique<EncoderInput>(encoder_->format, std::max(width, 1),
+                                                std::max(height, 1), encoder_->subsampling);
+    uint32_t state = pick(0, 255);
+    const int mask = pick(0, 255),
+              highMask = encoder_->format == JPG_FMT_COEFFICIENTS ? pick(0, 7) : mask;
+    for (auto& plane : input->memory) {
+      for (size_t i = 0; i < plane.size(); ++i) {
+        state = state * 1664525 + 1013904223;
+        plane[i] = (state >> 24) & (i % 2 ? highMask : mask);
+      }
+    }
+    return input;
+  }
+
+  template <typename T>
+  int set(int id, const T& value) {
+    return JpgEncoderSetProp(encoder_, id, &value, sizeof value);
+  }
+
+  /// Planes of the size that the encoder now asks for, or no preview.
+  void bindPreview() {
+    JpgSizeValue size = {};
+    JpgEncoderGetProp(encoder_, JPG_ENC_PROP_PREVIEW_SIZE, &size, sizeof size);
+    if (size.height == 0 || encoder_->heightUnknown) {
+      set<int64_t>(JPG_ENC_PROP_PREVIEW_SCALE, 0);
+      return;
+    }
+    preview_ = planesFor(size.width, size.height);
+    set(JPG_ENC_PROP_PREVIEW_PLANES,
+        JpgPlaneBuffers{preview_->planes.data(), preview_->pitches.data()});
+  }
+
+  /// Coefficients for MCUs of 2x2 luma blocks that only a source brings about fit no EncoderInput.
+  bool hasUsualMcus() const {
+    return encoder_->blocksPerMcu <= 6 || encoder_->format != JPG_FMT_COEFFICIENTS;
+  }
+
+  void feedRows() {
+    if (!hasUsualMcus()) return;
+    bindPreview();
+    const int rows = pick(0, 1) ? pick(0, kMaxSide) : 16 * pick(1, 5);
+    int held = encoder_->format == JPG_FMT_COEFFICIENTS ? encoder_->height : rows;
+    if (!encoder_->continuation && !encoder_->heightUnknown && encoder_->height > 0) {
+      held = std::min(held, encoder_->height - 8 * encoder_->maxV * encoder_->mcuRow);
+    }
+    const int result = planesFor(encoder_->width, held)->feed(encoder_, 0, rows);
+    // A short call in an image of unknown height leaves a gap, as does a cancelled one.
+    failed_ |= result != JPG_OK || (encoder_->heightUnknown && rows % 16 != 0);
+  }
+
+  void feedRun() {
+    if (!hasUsualMcus()) return;
+    JpgEncWriteHeader(encoder_);
+    const int mcuHeight = 8 * encoder_->maxV, left = encoder_->mcuColumn * 8 * encoder_->maxH;
+    JpgWriteProp run = {static_cast<int32_t>(encoder_->layer), pick(0, 40), 0, 0, nullptr};
+    int rows = mcuHeight * ceilDiv(encoder_->mcuColumn + run.count, encoder_->mcusPerRow);
+    const int width = encoder_->width - (rows == mcuHeight ? left : 0);
+    if (!encoder_->heightUnknown)
+      rows = std::min(rows, encoder_->height - mcuHeight * encoder_->mcuRow);
+    const auto input = planesFor(width, rows);
+    if (run.mode == JPG_LAYER_COEFFICIENTS) input->pitches[0] /= 2;
+    JpgPlaneBuffers buffers = {input->planes.data(), input->pitches.data()};
+    run.buffers = &buffers;
+    if (JpgEncSetWriteProp(encoder_, &run) != JPG_OK) return;
+    failed_ |= JpgEncDataLayer(encoder_, &run) != JPG_OK || encoder_->heightUnknown;
+  }
+
+  void transcode() {
+    if (!source_) return;
+    JpgReadProp run = {JPG_LAYER_STREAM, 0, pick(0, 3), pick(0, 3), nullptr};
+    if (JpegDecoderReadMCUs(source_->handle, &run) != JPG_OK) return;
+    run.count = pick(0, 100);
+    JpgEncWriteHeader(encoder_);
+    failed_ |= JpgEncStreamLayer(encoder_, &run) != JPG_OK || encoder_->heightUnknown;
+  }
+
+  void readBack() {
+    JpgIndexValue index = {};
+    JpgEncoderGetProp(encoder_, JPG_ENC_PROP_INDEX, &index, sizeof index);
+    const auto* record = static_cast<const uint8_t*>(index.record);
+    readBack_.assign(record, record + index.size);
+    int32_t length = 0;
+    const uint8_t* copy = JpgEncoderGetOut(encoder_, &length);
+    readBack_.assign(copy, copy + length);
+  }
+
+  void call() {
+    static constexpr uint8_t kExif[300] = {};
+    const JpgProgressFunc cancel = [](int32_t percent, void* session) -> int32_t {
+      require(percent >= 0 && percent <= 100);
+      return static_cast<Session*>(session)->rarely();
+    };
+    // clang-format off
+    switch (pick(0, 19)) {
+      case 0: case 1: case 2: feedRows(); break;
+      case 3: feedRun(); break;
+      case 4: transcode(); break;
+      case 5: readBack(); break;
+      case 6: set<int64_t>(JPG_ENC_PROP_QUALITY, number(0, 101)); break;
+      case 7: set<int64_t>(JPG_ENC_PROP_QUALITY_MODE, pick(0, 2)); break;
+      case 8: set<int64_t>(JPG_ENC_PROP_PREVIEW_SCALE, pick(0, 8)); break;
+      case 9: set<int64_t>(JPG_ENC_PROP_RESTART_INTERVAL, number(0, 9)); break;
+      case 10: set<int64_t>(JPG_ENC_PROP_BUFFER_SIZE, pick(-1, 1000)); break;
+      case 11: set<int64_t>(JPG_ENC_PROP_ROTATION, 45 * pick(0, 6)); break;
+      case 12: set<int64_t>(pick(0, 1) ? JPG_ENC_PROP_INDEX_INTERVAL : JPG_ENC_PROP_INDEX_BUDGET, number(0, 255)); break;
+      case 13: set<int64_t>(JPG_ENC_PROP_ATTACHER, pick(0, 1)); break;
+      case 14: set<int32_t>(JPG_ENC_PROP_SUBSAMPLING, number(0, JPG_SAMPLING_OTHER)); break;
+      case 15: set(JPG_ENC_PROP_SIZE, JpgSizeValue{pick(0, kMaxSide), pick(-1, kMaxSide)}); break;
+      case 16: failed_ = true; set(JPG_ENC_PROP_PATCH_SIZE, JpgSizeValue{pick(0, kMaxSide), pick(-1, kMaxSide)}); break;
+      case 17: set(JPG_ENC_PROP_PROGRESS, JpgProgressValue{cancel, this}); break;
+      case 18: JpgEncoderSetProp(encoder_, JPG_ENC_PROP_EXIF, kExif, pick(-1, sizeof kExif)); break;
+      default: failed_ |= !encoder_->headerWritten; JpgEncoderFlushBuf(encoder_);
+    }
+    // clang-format on
+  }
+
+  FuzzedDataProvider& data_;
+  DecoderHost* source_ = nullptr;
+  JpgEncContext* encoder_ = nullptr;
+  MemoryStream stream_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
+  std::unique_ptr<EncoderInput> preview_;
+  std::vector<uint8_t> readBack_;
+  int failingCall_ = 0;
+  bool failed_ = false;  ///< The file need not decode.
+};
+
+}  // namespace
+}  // namespace zev::test
+
+// A second encoder gets the first one's file as its source, with a few bytes changed.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  using namespace zev::test;
+  FuzzedDataProvider data(bytes, size);
+  std::vector<uint8_t> file = Session(data).run(nullptr);
+  if (file.empty()) return 0;
+  for (int i = data.ConsumeIntegralInRange(0, 3); i > 0; --i) {
+    const auto at = data.ConsumeIntegralInRange<size_t>(0, file.size() - 1);
+    file[at] = data.ConsumeIntegral<uint8_t>();
+  }
+  DecoderHost source(file, decoderParam(data.ConsumeIntegralInRange(0, 2)));
+  if (source.created == JPG_OK) Session(data).run(&source);
+  return 0;
+}

@@ -1,0 +1,236 @@
+// Bad arguments, calls out of turn, and streams and memory that fail.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "jpegcodec/tests/encoder_rig.h"
+#include "testing/faults.h"
+
+namespace zev::test {
+namespace {
+
+TEST(Misuse, CreationChecksItsParameters) {
+  const struct {
+    int width, height, bufferSize, format, subsampling, result;
+  } kCases[] = {{65535, 65535, 0, JPG_FMT_NV21, 9, JPG_OK},
+                {0, 8, 0, JPG_FMT_GRAY, 0, JPG_ERR_PARAM},
+                {65536, 8, 0, JPG_FMT_GRAY, 0, JPG_ERR_PARAM},
+                {8, 65536, 0, JPG_FMT_GRAY, 0, JPG_ERR_PARAM},
+                {8, 8, -1, JPG_FMT_GRAY, 0, JPG_ERR_PARAM},
+                {8, 8, INT32_MAX, JPG_FMT_GRAY, 0, JPG_ERR_NOMEM},
+                {8, 8, 0, JPG_FMT_COUNT, 0, JPG_ERR_PARAM},
+                {8, 8, 0, JPG_FMT_YUV_OTHER, 0, JPG_ERR_PARAM},
+                {8, 8, 0, JPG_FMT_RGB24, -1, JPG_ERR_PARAM},
+                {8, 8, 0, JPG_FMT_RGB565, JPG_SAMPLING_444, JPG_ERR_UNSUPPORTED}};
+  for (const auto& c : kCases) {
+    const Encoder encoder(JpgEncCreateParam{nullptr, c.width, c.height, c.bufferSize,
+                                            static_cast<uint32_t>(c.format), c.subsampling, 0,
+                                            nullptr, nullptr, nullptr, nullptr});
+    EXPECT_EQ(encoder.created, c.result) << &c - kCases;
+    EXPECT_EQ(encoder.handle != nullptr, c.result == JPG_OK);
+  }
+}
+
+TEST(Misuse, NullArgumentsAndWrongSizesAreRefused) {
+  const Noise input(JPG_FMT_GRAY, 8, 8);
+  Encoder encoder(input);
+  const auto* planes = input.planes.data();
+  const int32_t* pitches = input.pitches.data();
+  int32_t row = 0;
+  const uint32_t rows = 8;
+  int64_t value = 1;
+  const int results[] = {JpgEncoderCreate(nullptr, nullptr),
+                         JpgEncoderDestroy(nullptr),
+                         JpgEncoderFlushBuf(nullptr),
+                         JpgEncoderScanlines(nullptr, planes, pitches, &row, &rows),
+                         JpgEncoderScanlines(encoder, nullptr, pitches, &row, &rows),
+                         JpgEncoderScanlines(encoder, planes, nullptr, &row, &rows),
+                         JpgEncoderScanlines(encoder, planes, pitches, nullptr, &rows),
+                         JpgEncoderScanlines(encoder, planes, pitches, &row, nullptr),
+                         input.feed(encoder, 0, 0),
+                         input.feed(encoder, 0, 1U << 31),
+                         JpgEncoderSetProp(nullptr, JPG_ENC_PROP_EXIF, &value, 8),
+                         JpgEncoderSetProp(encoder, JPG_ENC_PROP_EXIF, &value, 65530),
+                         JpgEncoderSetProp(encoder, JPG_ENC_PROP_ATTACHER, &value, 4),
+                         JpgEncoderGetProp(encoder, JPG_ENC_PROP_QUALITY, &value, 4),
+                         JpgEncoderGetProp(encoder, JPG_ENC_PROP_QUALITY, nullptr, 8),
+                         encoder.set(JPG_ENC_PROP_RESTART_INTERVAL, 65536),
+                         encoder.set(JPG_ENC_PROP_RESTART_INTERVAL, -1),
+                         encoder.set(JPG_ENC_PROP_INDEX_INTERVAL, -1),
+                         encoder.set(JPG_ENC_PROP_PREVIEW_SCALE, 3),
+                         encoder.set(JPG_ENC_PROP_ROTATION, 45),
+                         encoder.set(JPG_ENC_PROP_QUALITY_MODE, 2),
+                         encoder.set(JPG_ENC_PROP_BUFFER_SIZE, 0),
+                         encoder.setValue(JPG_ENC_PROP_SIZE, JpgSizeValue{0, 8}),
+                         encoder.setValue(JPG_ENC_PROP_PATCH_SIZE, JpgSizeValue{8, 65536})};
+  for (const int& result : results) EXPECT_EQ(result, JPG_ERR_PARAM) << &result - results;
+  EXPECT_EQ(JpgEncoderGetOut(nullptr, &row), nullptr);
+  EXPECT_EQ(encoder.setValue(JPG_ENC_PROP_PATCH_SIZE, JpgSizeValue{8, 8}), JPG_ERR_UNSUPPORTED);
+  EXPECT_EQ(encoder.set(0x2FFF, 1), JPG_OK);
+  EXPECT_TRUE(sameBytes(encoder.encode(input), Encoder(input).encode(input)));
+}
+
+TEST(Misuse, NothingMayContradictTheHeader) {
+  const Noise input(JPG_FMT_RGB24, 20, 40);
+  Encoder encoder(input);
+  ASSERT_EQ(input.feed(encoder, 0, 16), JPG_OK);
+  const int results[] = {encoder.set(JPG_ENC_PROP_QUALITY, 90),
+                         encoder.set(JPG_ENC_PROP_RESTART_INTERVAL, 1),
+                         encoder.set(JPG_ENC_PROP_ROTATION, 90),
+                         encoder.set(JPG_ENC_PROP_ATTACHER, 1),
+                         encoder.setValue(JPG_ENC_PROP_SUBSAMPLING, int32_t{JPG_SAMPLING_444}),
+                         encoder.setValue(JPG_ENC_PROP_SIZE, JpgSizeValue{200, 40})};
+  for (const int& result : results) EXPECT_EQ(result, JPG_ERR_UNSUPPORTED) << &result - results;
+  EXPECT_EQ(encoder.set(JPG_ENC_PROP_BUFFER_SIZE, 100), JPG_ERR_PARAM);
+
+  EXPECT_EQ(encoder.set(JPG_ENC_PROP_QUALITY, 85), JPG_OK);
+  EXPECT_EQ(encoder.set(JPG_ENC_PROP_RESTART_INTERVAL, 0), JPG_OK);
+  EXPECT_EQ(encoder.setValue(JPG_ENC_PROP_SUBSAMPLING, int32_t{JPG_SAMPLING_420}), JPG_OK);
+  JpgEncSetClipHuffTable(encoder);
+  ASSERT_EQ(input.feed(encoder, 16, 24), JPG_OK);
+  EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
+}
+
+TEST(Misuse, RowsStayInsideTheImage) {
+  for (const int format : {JPG_FMT_YUV420P, JPG_FMT_RGB24}) {
+    const Noise input(format, 20, 36);
+    Encoder encoder(input);
+    EXPECT_EQ(input.feed(encoder, 0, 10), JPG_ERR_PARAM);
+    EXPECT_EQ(input.feed(encoder, 0, 32), JPG_OK);
+    EXPECT_EQ(input.feed(encoder, 32, 48), JPG_OK);
+    EXPECT_EQ(input.feed(encoder, 0, 16), JPG_ERR_PARAM);
+    EXPECT_EQ(JpgEncoderFlushBuf(encoder), JPG_OK);
+    EXPECT_EQ(input.feed(encoder, 0, 16), JPG_ERR_UNSUPPORTED);
+    EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
+  }
+}
+
+TEST(Misuse, ShortCallsOfAnUnknownHeightEachEndAnMcuRow) {
+  for (const int format : {JPG_FMT_YUV420P, JPG_FMT_RGB24, JPG_FMT_RGB565}) {
+    const Noise input(format, 20, 10);
+    JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+    param.height = 0;
+    Encoder encoder(param);
+    ASSERT_EQ(encoder.set(JPG_ENC_PROP_INDEX_BUDGET, 1000), JPG_OK);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(input.feed(encoder, 0, 10), JPG_OK);
+    EXPECT_EQ(input.feed(encoder, 0, 65516), JPG_ERR_PARAM);
+    JpgIndexValue index;
+    EXPECT_EQ(encoder.get(JPG_ENC_PROP_INDEX, index), JPG_ERR_NOT_READY);
+    const std::vector<Block> blocks = blocksIn(encoder.finish());
+    ASSERT_EQ(blocks.size(), 24);
+    EXPECT_TRUE(std::equal(blocks.begin(), blocks.begin() + 12, blocks.begin() + 12));
+  }
+}
+
+TEST(Misuse, FormatsWithoutPlanesGetOnlyAHeader) {
+  for (const int format : {JPG_FMT_DECODER_STREAM, JPG_FMT_RESERVED_19, JPG_FMT_RESERVED_20}) {
+    const Noise input(format, 8, 8);
+    Encoder encoder(input);
+    EXPECT_EQ(input.feed(encoder, 0, 8), JPG_ERR_UNSUPPORTED);
+    EXPECT_TRUE(encoder->headerWritten);
+  }
+}
+
+/// Fails one write, seek or tell.
+struct FaultyStream : MemoryStream {
+  static int32_t hook(int32_t operation, void* stream, void* argument) {
+    auto& self = *static_cast<FaultyStream*>(stream);
+    if (operation == JPG_STREAM_FLUSH) return -1;
+    if (self.granted-- != 0) return MemoryStream::hook(operation, &self, argument);
+    self.failed = operation;
+    return -1;
+  }
+
+  int granted = 0;
+  int failed = -1;
+};
+
+TEST(Failures, EveryStreamFailureIsReported) {
+  const Noise input(JPG_FMT_YUV420P, 32, 32);
+  for (int granted = 0;; ++granted) {
+    SCOPED_TRACE(granted);
+    FaultyStream stream;
+    stream.granted = granted;
+    JpgEncCreateParam param = input.createParam(&stream, FaultyStream::hook);
+    param.height = 0;
+    param.bufferSize = 1;
+    Encoder encoder(param);
+    encoder.set(JPG_ENC_PROP_RESTART_INTERVAL, 1);
+    const int coded = input.feed(encoder, 0, 32);
+    EXPECT_EQ(coded, stream.failed < 0 ? JPG_OK : JPG_ERR_WRITE);
+    const int flushed = JpgEncoderFlushBuf(encoder);
+    const bool lost = stream.failed >= 0;
+    EXPECT_EQ(flushed, lost ? JPG_ERR_WRITE : JPG_OK);
+    EXPECT_EQ(JpgEncoderFlushBuf(encoder), flushed);
+    const int destroyed = encoder.destroy();
+    ASSERT_EQ(destroyed, lost ? JPG_ERR_WRITE : stream.failed >= 0 ? JPG_ERR_STREAM : JPG_OK);
+    if (stream.failed >= 0) continue;
+    EXPECT_TRUE(blocksIn(stream.bytes) == blocksIn(Encoder(input).encode(input)));
+    break;
+  }
+}
+
+TEST(Failures, AFullDiskIsReportedWhenStdioFlushes) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  const Noise input(JPG_FMT_GRAY, 8, 8);
+  Encoder encoder(input.createParam(full, nullptr));
+  EXPECT_EQ(input.feed(encoder, 0, 8), JPG_OK);
+  EXPECT_EQ(JpgEncoderFlushBuf(encoder), JPG_ERR_WRITE);
+  EXPECT_EQ(encoder.destroy(), JPG_ERR_WRITE);
+  std::fclose(full);
+}
+
+TEST(Failures, EveryAllocationMayFail) {
+  const Noise input(JPG_FMT_RGB24, 40, 40, JPG_SAMPLING_444), before(JPG_FMT_RGB24, 40, 40);
+  const auto encode = [&](Encoder& encoder) {
+    int result = encoder.created;
+    if (!result) result = encoder.set(JPG_ENC_PROP_BUFFER_SIZE, 64);
+    if (!result) result = encoder.set(JPG_ENC_PROP_INDEX_INTERVAL, 2);
+    if (!result) result = encoder.set(JPG_ENC_PROP_ATTACHER, 1);
+    if (!result) result = encoder.setValue(JPG_ENC_PROP_SUBSAMPLING, int32_t{JPG_SAMPLING_444});
+    if (encoder.handle) {
+      EXPECT_EQ(input.feed(encoder, 0, 40), JPG_OK);
+      EXPECT_EQ(encoder.destroy(), JPG_OK);
+    }
+    return result;
+  };
+  Encoder reference(before);
+  ASSERT_EQ(encode(reference), JPG_OK);
+  forEachFault([&](const Fault& fault) {
+    Encoder encoder(before);
+    const int result = encode(encoder);
+    EXPECT_EQ(result, fault.struck() ? JPG_ERR_NOMEM : JPG_OK);
+    EXPECT_TRUE(result != JPG_OK || encoder.stream.bytes == reference.stream.bytes);
+  });
+}
+
+TEST(Memory, IsSmallAndAllTakenBeforeTheFirstRow) {
+  struct Ledger {
+    size_t bytes = 0;
+    int blocks = 0;
+  } ledger;
+  const Noise input(JPG_FMT_RGB24, 4000, 32);
+  JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+  param.height = 3000;
+  param.userData = &ledger;
+  param.allocate = [](uint32_t size, void* user) {
+    static_cast<Ledger*>(user)->bytes += size;
+    ++static_cast<Ledger*>(user)->blocks;
+    return std::malloc(size);
+  };
+  param.release = [](void* block, void* user) {
+    --static_cast<Ledger*>(user)->blocks;
+    std::free(block);
+  };
+  Encoder encoder(param);
+  EXPECT_LT(ledger.bytes + encoder->writer->copyCapacity, 48 << 10);
+  const Fault fault(Resource::kMemory);
+  EXPECT_EQ(input.feed(encoder, 0, 32), JPG_OK);
+  EXPECT_EQ(fault.requests(), 0);
+  EXPECT_EQ(encoder.destroy(), JPG_OK);
+  EXPECT_EQ(ledger.blocks, 0);
+}
+
+}  // namespace
+}  // namespace zev::test
