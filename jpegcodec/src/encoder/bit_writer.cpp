@@ -10,6 +10,9 @@
 namespace zev::jpeg {
 namespace {
 
+/// The part of the margin that hosts find cleared in an empty writer.
+constexpr int kClearedMargin = 128;
+
 /// Writes through the stream alone: the memory copy would append the bytes.
 bool patchStream(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int count) {
   const int32_t position = JpgStreamTell(writer.stream, writer.streamHook);
@@ -86,7 +89,7 @@ int patchBytes(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int c
 using namespace zev::jpeg;
 
 int JpgEncHufInit(JpgHufWriter* writer, void* stream) {
-  JpgMemSet(writer->buffer, 0, writer->size + JPG_WRITER_MARGIN);
+  JpgMemSet(writer->buffer, 0, writer->size + kClearedMargin);
   writer->stream = stream;
   writer->written = 0;
   writer->cursor = writer->buffer;

@@ -23,20 +23,21 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int kMaxDcSize = 11;
 constexpr int kMaxAcSize = 10;
 
-/// Up to 24 bits of output, above a byte that counts them.
+/// Bits of output, above a byte that counts them.
 using Word = uint32_t;
+constexpr int kMaxWordBits = 24;
 constexpr int kMaxBlockWords = 2 * kBlockSize;
-constexpr int kMaxWordBytes = 6;  // With every byte stuffed.
+constexpr int kMaxWordBytes = 2 * kMaxWordBits / 8;  // With every byte stuffed.
 
 /// The AC values from -32 to 31, which JpgHufWriter::commonWords covers.
 constexpr int kCommonValues = 64;
 
-constexpr Word wordOf(uint32_t bits, uint32_t length) { return bits << 8 | length; }
-
 HWY_INLINE int sizeOf(int value) { return 31 - __builtin_clz(2 * std::abs(value) + 1); }
 
-HWY_INLINE uint32_t amplitudeOf(int value, int size) {
-  return (value + (value >> 31)) & ((1U << size) - 1);
+/// A code, then the low `size` bits of a value, or of one less if that is negative.
+HWY_INLINE Word wordOf(JpgHuffCode code, int value, int size) {
+  const uint32_t amplitude = (value + (value >> 31)) & ((1U << size) - 1);
+  return (uint32_t{code.code} << size | amplitude) << 8 | (code.length + size);
 }
 
 /// By column and by a bit for each of its rows: the same coefficients as bits in zigzag order.
@@ -60,10 +61,10 @@ HWY_INLINE uint64_t findNonZeros(const int16_t* block) {
   for (int y = 0; y < 8; ++y) {
     rows = Or(rows, IfThenZeroElse(LoadU(d, block + 8 * y) == Zero(d), Set(d, 1 << y)));
   }
-  alignas(16) int16_t columns[8];
-  Store(rows, d, columns);
+  const uint64_t columns =
+      GetLane(BitCast(hn::Full64<uint64_t>(), DemoteTo(hn::Full64<uint8_t>(), rows)));
   uint64_t bits = 0;
-  for (int x = 0; x < 8; ++x) bits |= kZigzagBits[x][static_cast<uint16_t>(columns[x])];
+  for (int x = 0; x < 8; ++x) bits |= kZigzagBits[x][columns >> 8 * x & 0xFF];
   return bits;
 }
 
@@ -71,15 +72,21 @@ HWY_INLINE uint64_t findNonZeros(const int16_t* block) {
 // that is too large or has no code.
 
 HWY_INLINE Word* addCode(Word* words, JpgHuffCode code) {
-  *words = wordOf(code.code, code.length);
+  *words = wordOf(code, 0, 0);
   return code.length != 0 ? words + 1 : nullptr;
 }
 
 /// `codes` are those of one run length, by size.
 HWY_INLINE Word* addValue(Word* words, const JpgHuffCode* codes, int maxSize, int value) {
   const int size = sizeOf(value);
-  if (HWY_UNLIKELY(size > maxSize || !addCode(words, codes[size]))) return nullptr;
-  words[1] = wordOf(amplitudeOf(value, size), size);
+  if (HWY_UNLIKELY(size > maxSize || codes[size].length == 0)) return nullptr;
+  const JpgHuffCode code = codes[size];
+  if (HWY_LIKELY(code.length + size <= kMaxWordBits)) {
+    *words = wordOf(code, value, size);
+    return words + 1;
+  }
+  words[0] = wordOf(code, 0, 0);
+  words[1] = wordOf({}, value, size);
   return words + 2;
 }
 
@@ -180,8 +187,7 @@ void deriveCommonWords(JpgHufWriter& writer, int id) {
     const int value = slot - kCommonValues / 2, size = sizeOf(value);
     for (int run = 0; run < 16; ++run) {
       const JpgHuffCode code = writer.acCodes[id][16 * run + size];
-      const Word word = wordOf(code.code << size | amplitudeOf(value, size), code.length + size);
-      writer.commonWords[id][slot][run] = code.length != 0 ? word : 0;
+      writer.commonWords[id][slot][run] = code.length != 0 ? wordOf(code, value, size) : 0;
     }
   }
 }

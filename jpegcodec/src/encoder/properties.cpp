@@ -18,7 +18,7 @@ constexpr int kMaxExifLength = kMaxFieldValue - 6;
 /// Hands the low 32 bits of an int64_t to an inner function.
 template <int (*kFunction)(JpgEncContext*, int32_t)>
 int setNumber(JpgEncContext& encoder, const void* value) {
-  return kFunction(&encoder, static_cast<int32_t>(load<int64_t>(value)));
+  return kFunction(&encoder, load<int32_t>(value));
 }
 
 template <int (*kFunction)(JpgEncContext*, int32_t, int32_t)>
@@ -42,8 +42,9 @@ int setQualityInContinuation(JpgEncContext& encoder, int32_t quality) {
 }
 
 int setQuality(JpgEncContext& encoder, const void* value) {
-  if (load<int64_t>(value) == encoder.quality) return JPG_OK;
-  const auto quality = static_cast<int32_t>(load<int64_t>(value));
+  const auto quality =
+      load<int32_t>(value);  // The size is not checked, so read no more than needed.
+  if (quality == encoder.quality) return JPG_OK;
   const int result = encoder.continuation ? setQualityInContinuation(encoder, quality)
                                           : JpgSetQuality(&encoder, quality);
   JpgEncCreateDeQuantScale(&encoder);

@@ -11,6 +11,9 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+/// An MCU is read from more rows than the hardware prefetches.
+constexpr int kPrefetchDistance = 192;
+
 template <class D>
 HWY_INLINE void storeSamples(D, hn::Vec<D> samples, uint8_t* target) {
   const hn::Rebind<uint8_t, D> bytes;
@@ -24,15 +27,22 @@ HWY_INLINE void storeEvenSamples(D, hn::Vec<D> samples, uint8_t* target) {
   storeSamples(pairs, And(BitCast(pairs, samples), Set(pairs, 0xFFFF)), target);
 }
 
-/// (r * kRed + b * kBlue + kBias) >> 16 for differences from green. The weights are split at 256
-/// so that neither partial sum leaves 16 bits.
-template <int kRed, int kBlue, int kBias, class D>
-HWY_INLINE hn::Vec<D> weigh(D d, hn::Vec<D> r, hn::Vec<D> b) {
-  constexpr int kRedHigh = (kRed + 128) >> 8, kBlueHigh = (kBlue + 128) >> 8;
-  const auto low =
-      r * Set(d, kRed - 256 * kRedHigh) + b * Set(d, kBlue - 256 * kBlueHigh) + Set(d, kBias & 255);
-  const auto high = r * Set(d, kRedHigh) + b * Set(d, kBlueHigh) + Set(d, kBias >> 8);
+// With r and b as differences from green, green needs no weight of its own: those of luma add up
+// to 1, and those of chroma to 0.
+
+/// (19595 * r + 7471 * b + 32768) >> 16, with the weights split at 256 so that no sum leaves 16
+/// bits.
+template <class D>
+HWY_INLINE hn::Vec<D> lumaOverGreen(D d, hn::Vec<D> r, hn::Vec<D> b) {
+  const auto high = r * Set(d, 77) + b * Set(d, 29) + Set(d, 128);
+  const auto low = r * Set(d, 19595 - 77 * 256) + b * Set(d, 7471 - 29 * 256);
   return hn::ShiftRight<8>(high + hn::ShiftRight<8>(low));
+}
+
+/// (32768 * own - kWeight * other + 32767) >> 16.
+template <int kWeight, class D>
+HWY_INLINE hn::Vec<D> chroma(D d, hn::Vec<D> own, hn::Vec<D> other) {
+  return hn::ShiftRight<1>(own - MulHigh(other, Set(d, 2 * kWeight)));
 }
 
 /// Stores the luma of a vector of pixels, and adds their chroma, less 128, to `cb` and `cr`.
@@ -41,6 +51,7 @@ HWY_INLINE void convertPixels(D d, const RgbPixels& pixels, ptrdiff_t at, uint8_
                               hn::Vec<D>& cb, hn::Vec<D>& cr) {
   const hn::Rebind<uint8_t, D> bytes;
   hn::Vec<decltype(bytes)> red, green, blue;
+  __builtin_prefetch(pixels.red + at + kPrefetchDistance);
   if (pixels.step == 3) {
     LoadInterleaved3(bytes, pixels.red + at, red, green, blue);
   } else {
@@ -48,11 +59,10 @@ HWY_INLINE void convertPixels(D d, const RgbPixels& pixels, ptrdiff_t at, uint8_
     green = LoadU(bytes, pixels.green + at);
     blue = LoadU(bytes, pixels.blue + at);
   }
-  // The weights of luma add up to 1 and those of chroma to 0, so green needs none of its own.
   const auto g = PromoteTo(d, green), r = PromoteTo(d, red) - g, b = PromoteTo(d, blue) - g;
-  storeSamples(d, g + weigh<19595, 7471, 32768>(d, r, b), luma);
-  cb += weigh<-11059, 32768, 32767>(d, r, b);
-  cr += weigh<32768, -5329, 32767>(d, r, b);
+  storeSamples(d, g + lumaOverGreen(d, r, b), luma);
+  cb += chroma<11059>(d, b, r);
+  cr += chroma<5329>(d, r, b);
 }
 
 /// Stores the means of chroma sums over 1 << kShiftY rows and 1 << kShiftX lanes.

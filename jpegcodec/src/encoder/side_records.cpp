@@ -117,12 +117,14 @@ int JpgEncIdxUpdate(JpgEncContext* encoder) {
 }
 
 int JpgEncSetAttacher(JpgEncContext* encoder, int32_t on) {
-  if (on && !encoder->attacher) {
-    JpgHufWriter& writer = *encoder->writer;
+  JpgHufWriter& writer = *encoder->writer;
+  const JpgAttachRecord* record = encoder->attacher;
+  if (on && !encoder->attacherOn && encoder->headerWritten) {
     const bool pastFirstMcu = encoder->mcuColumn > 0 || encoder->mcuRow > 0;
-    if (encoder->headerWritten && (writer.restartInterval != 0 || pastFirstMcu)) {
-      return JPG_ERR_UNSUPPORTED;
-    }
+    const bool missesFirstMcu = pastFirstMcu && (!record || record->blocksLeft > 0);
+    if (missesFirstMcu || (!record && writer.restartInterval != 0)) return JPG_ERR_UNSUPPORTED;
+  }
+  if (on && !record) {
     if (const int result = startAttacher(*encoder)) return result;
     writer.restartInterval = writer.mcusToRestart = 0;
   }
