@@ -1,7 +1,5 @@
 #include "jpegcodec/src/common/idct_kernels.h"
 
-#include <cstring>
-
 #include "jpegcodec/src/common/blocks.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -105,9 +103,9 @@ HWY_INLINE void dequantise(D d, const int16_t* block, const int32_t* multipliers
 
 template <int kCorner>
 HWY_INLINE void clearCorner(int16_t* block) {
-  for (int row = 0; row < kCorner; ++row) {
-    std::memset(block + row * kBlockSide, 0, kCorner * sizeof *block);
-  }
+  const hn::FixedTag<int16_t, kCorner> d;
+#pragma GCC unroll 8
+  for (int row = 0; row < kCorner; ++row) StoreU(Zero(d), d, block + row * kBlockSide);
 }
 
 /// Transforms and stores rows of samples, given as columns with one lane per row.
