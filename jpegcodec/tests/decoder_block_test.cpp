@@ -3,6 +3,7 @@
 #include <string>
 
 #include "jpegcodec/src/common/markers.h"
+#include "jpegcodec/src/decoder/sequential_blocks.h"
 #include "jpegcodec/tests/decoder_files.h"
 #include "zev/jpeg_decoder_core.h"
 
@@ -121,6 +122,25 @@ TEST(DecoderBlock, MayBeLongerThanTheLookAheadWhereverTheWindowEnds) {
     Rig rig(data, bufferSize);
     ASSERT_EQ(JpgDecBlock(&rig.reader, rig.block.data(), &rig.component), JPG_OK);
     ASSERT_EQ(rig.block, expected) << bufferSize;
+  }
+}
+
+TEST(DecoderBlock, AgreesWithTheMcuLoopsShortcutsOnAnyBits) {
+  for (unsigned seed = 0; seed < 40; ++seed) {
+    const Bytes data = randomBytes(600, seed);
+    Rig plain(data), fast(data, 1 + 5 * seed);
+    const int limit = std::array{63, 24, 4, 0}[seed % 4];
+    plain.reader.storeLimit = limit;
+    while (!plain.reader.pendingMarker) {
+      Block block{};
+      DecodedMcu mcu;
+      ASSERT_EQ(JpgDecBlock(&plain.reader, block.data(), &plain.component), JPG_OK);
+      ASSERT_EQ(decodeMcu(*fast.host.handle, limit, mcu), JPG_OK);
+      ASSERT_EQ(std::to_array(mcu.blocks[0]), block) << seed;
+      ASSERT_EQ(fast.component.lastIndex, plain.component.lastIndex);
+      ASSERT_EQ(fast.position(), plain.position());
+    }
+    EXPECT_EQ(fast.reader.pendingMarker, plain.reader.pendingMarker);
   }
 }
 

@@ -73,6 +73,7 @@ int bindStream(JpgDecContext& decoder, void* stream, const Frame& old, const Pit
   if (result == JPG_OK) return restartIndex(decoder);
   old.restore(decoder);
   decoder.hasScan = false;
+  decoder.positionLost = true;
   return result;
 }
 

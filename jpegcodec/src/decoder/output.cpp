@@ -9,6 +9,7 @@ namespace zev::jpeg {
 namespace {
 
 constexpr uint8_t kGrey = 128;
+constexpr int kPrefetchDistance = 128;
 
 /// By subsampling code.
 constexpr int kOutputLayouts[] = {JPG_FMT_YUV420P, JPG_FMT_YUV422P, JPG_FMT_YUV440P,
@@ -78,7 +79,13 @@ void outputCoefficients(const JpgDecContext& decoder, McuPlace place, int first,
 }
 
 void outputSamples(JpgDecContext& decoder, McuPlace place, int i, int16_t* block, int last) {
-  render(decoder, targetOf(decoder, place, i), i, block, last);
+  const Target target = targetOf(decoder, place, i);
+  // Eight blocks share a cache line in each of eight rows, so each asks for one line further right.
+  const ptrdiff_t row = originOf(decoder, place, i).x / kBlockSide % kBlockSide;
+  if (decoder.scaleShift == 0) {
+    __builtin_prefetch(target.samples + row * target.pitch + kPrefetchDistance, 1);
+  }
+  render(decoder, target, i, block, last);
 }
 
 void outputVisibleSamples(JpgDecContext& decoder, McuPlace place, int i, int16_t* block, int last) {

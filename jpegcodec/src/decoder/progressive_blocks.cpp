@@ -54,21 +54,22 @@ bool startsEobRun(int symbol) { return (symbol & 15) == 0 && symbol != kSixteenZ
 /// A band's coefficients as earlier scans left them.
 struct History {
   History(Band band, const int16_t* block) {
-    int zeroIndex = 0, nonZeroIndex = 0;
-#pragma GCC unroll 4
-    for (int k = band.start; k <= band.end; ++k) {
-      const int position = jpg_natural_order[k], isZero = block[position] == 0 ? 1 : 0;
-      zeros[zeroIndex] = k;
-      nonZeros[nonZeroIndex] = position;
-      zeroIndex += isZero;
-      nonZeroIndex += 1 - isZero;
+    // Each coefficient is written to both lists, and stays in one. That takes no branch.
+    const ptrdiff_t length = band.end - band.start + 1;
+    ptrdiff_t found = 0;
+#pragma GCC unroll 8
+    for (ptrdiff_t i = 0; i < length; ++i) {
+      const uint8_t position = jpg_natural_order[band.start + i];
+      zeros[i - found] = i;
+      nonZeros[found] = position;
+      found += block[position] != 0 ? 1 : 0;
     }
-    zeros[zeroIndex] = band.end + 1;
-    zeroCount = zeroIndex;
-    nonZeroCount = nonZeroIndex;
+    nonZeroCount = static_cast<int>(found);
+    zeroCount = static_cast<int>(length - found);
+    zeros[zeroCount] = length;
   }
 
-  uint8_t zeros[kBlockSize + 1];  ///< Their zigzag indices, then the one after the band.
+  uint8_t zeros[kBlockSize + 1];  ///< Their distances from the band's start, then its length.
   uint8_t nonZeros[kBlockSize];   ///< Their natural positions.
   int zeroCount, nonZeroCount;
 };
@@ -109,8 +110,8 @@ class Refinement {
       const int value = bits.takeValue(size) * band_.unit;
 
       zero = std::min(zero + (symbol >> 4), history_.zeroCount);
-      const int k = history_.zeros[zero];
-      if (!readCorrections(bits, k - band_.start - zero)) return Outcome::kMarker;
+      const int k = band_.start + history_.zeros[zero];
+      if (!readCorrections(bits, history_.zeros[zero] - zero)) return Outcome::kMarker;
       if (k > band_.end) applyCorrections();  // A corrupt run may land on a corrected coefficient.
       if (value != 0) block_[jpg_natural_order[k]] = static_cast<int16_t>(value);
       if (k >= band_.end) return Outcome::kDone;
