@@ -42,8 +42,9 @@ TEST(Transform, IsCloseToTheTrueDct) {
   JpgFDCTQ_HQ(block.data(), samples.data(), 1, 8, &quantiser);
   for (int k = 0; k < 64; ++k) {
     double sum = 0;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; ++i) {
       sum += (samples[i] - 128) * basis(k / 8, i / 8) * basis(k % 8, i % 8);
+    }
     EXPECT_NEAR(block[k], sum / 2, 8) << k;
   }
 }
@@ -65,8 +66,9 @@ TEST(Transform, KernelsAreExactAtTheExtremesAndAtAnyStep) {
       for (const auto rounding : {jpeg::Rounding::kTowardZero, jpeg::Rounding::kNearest}) {
         std::array<int16_t, 3 * 64> actual, expected;
         jpeg::transformBlocks(sources, 3, rounding, actual.data());
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
           jpeg::plain::transformBlock(sources[i], rounding, &expected[64 * i]);
+        }
         ASSERT_EQ(actual, expected) << pattern;
       }
     }

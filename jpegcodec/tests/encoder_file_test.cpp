@@ -21,8 +21,9 @@ std::vector<Bytes> segmentsOf(const Bytes& file) {
 
 std::vector<std::pair<int, int>> outlineOf(const Bytes& file) {
   std::vector<std::pair<int, int>> outline;
-  for (const Bytes& segment : segmentsOf(file))
+  for (const Bytes& segment : segmentsOf(file)) {
     outline.emplace_back(segment[1], segment.size() - 2);
+  }
   return outline;
 }
 
@@ -68,8 +69,9 @@ TEST(File, QuantisersAreLibjpegsWithChromaCapped) {
   for (const int quality : {25, 40, 49, 50, 85, 100}) {
     const auto peer =
         peerDecode(peerEncode({.width = 1, .height = 1, .quality = quality}, Bytes(3)));
-    for (const int i : {0, 1})
+    for (const int i : {0, 1}) {
       EXPECT_EQ(ours(quality)[i].quantisers, peer.components[i].quantisers);
+    }
   }
   EXPECT_EQ(ours(0)[0].quantisers[0], 255);
   EXPECT_EQ(ours(0)[1].quantisers[0], 41);

@@ -12,8 +12,9 @@ namespace {
 template <typename Body>
 void forEachSampleFormat(int width, int height, const Body& body) {
   for (int format = 0; format < JPG_FMT_COUNT; ++format) {
-    if (format == JPG_FMT_COEFFICIENTS || (format > JPG_FMT_RGB24 && format < JPG_FMT_NV12))
+    if (format == JPG_FMT_COEFFICIENTS || (format > JPG_FMT_RGB24 && format < JPG_FMT_NV12)) {
       continue;
+    }
     const bool anySampling = format == JPG_FMT_RGBP || format == JPG_FMT_RGB24;
     const bool packed422 = format >= JPG_FMT_YUYV && format <= JPG_FMT_VYUY;
     for (int subsampling = 0; subsampling < (anySampling ? 5 : packed422 ? 2 : 1); ++subsampling) {

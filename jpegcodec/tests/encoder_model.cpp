@@ -80,8 +80,9 @@ JpgRecipTable reciprocalsOf(const Quantisers& quantisers) {
 std::vector<Block> blocksOf(const EncoderInput& input, const PeerImage& file, int qualityClass,
                             bool rounds) {
   std::vector<JpgRecipTable> tables;
-  for (const PeerComponent& each : file.components)
+  for (const PeerComponent& each : file.components) {
     tables.push_back(reciprocalsOf(each.quantisers));
+  }
   std::vector<Block> blocks;
   const auto add = [&](int component, int column, int row) {
     const auto samples = samplesOf(input, component, 8 * column, 8 * row);
@@ -96,8 +97,9 @@ std::vector<Block> blocksOf(const EncoderInput& input, const PeerImage& file, in
       for (int i = 0; i < input.h * input.v; ++i) {
         add(0, column * input.h + i % input.h, row * input.v + i / input.h);
       }
-      for (int component = 1; component < input.components(); ++component)
+      for (int component = 1; component < input.components(); ++component) {
         add(component, column, row);
+      }
     }
   }
   return blocks;

@@ -21,8 +21,9 @@ struct Noise : EncoderInput {
       std::ranges::copy(randomBytes(memory[i].size(), i + 1), memory[i].begin());
     }
     if (format != JPG_FMT_COEFFICIENTS) return;
-    for (size_t i = 0; i < memory[0].size(); i += 2)
+    for (size_t i = 0; i < memory[0].size(); i += 2) {
       memory[0][i + 1] = memory[0][i] > 127 ? 255 : 0;
+    }
   }
 };
 

@@ -89,6 +89,13 @@ TEST(Transcoding, RefusesWhatItCannotCopy) {
   DecoderHost decoder(peerFile({.quality = 30}));
   Encoder clipped(param, decoder.handle, JPG_HUFFMAN_CLIP);
   EXPECT_EQ(copyRun(decoder, clipped, 0, 0, 16), JPG_ERR_OVERFLOW);
+
+  JpgHuffTable& repeating = *decoder.handle->acTables[0];
+  repeating.values[161] = repeating.values[0];
+  Encoder faulty(param, decoder.handle, JPG_HUFFMAN_SOURCE);
+  EXPECT_EQ(JpgEncCreateHuffTable(faulty), JPG_OK);
+  EXPECT_EQ(copyRun(decoder, faulty, 0, 0, 16), JPG_ERR_OVERFLOW);
+
   decoder.handle->quantTables[1]->values[63] = 256;
   EXPECT_EQ(Encoder(param, decoder.handle).created, JPG_ERR_UNSUPPORTED);
 }

@@ -22,8 +22,9 @@ bool patchStream(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int
   const bool written = std::all_of(bytes, bytes + count, [&](const uint8_t& byte) {
     return JpgStreamWrite(nullptr, writer.stream, &byte, 1, writer.streamHook) == 1;
   });
-  if (JpgStreamSeek(writer.stream, JPG_SEEK_START, position, writer.streamHook) == 0)
+  if (JpgStreamSeek(writer.stream, JPG_SEEK_START, position, writer.streamHook) == 0) {
     return written;
+  }
   writer.failure = JPG_ERR_WRITE;  // Whatever follows would land on the header.
   return false;
 }

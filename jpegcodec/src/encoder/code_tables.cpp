@@ -46,19 +46,27 @@ bool fillCodes(JpgEncContext& encoder, const JpgHuffTable& table, JpgHuffCode* c
   return count.has_value();
 }
 
+/// Follows every change to codes that may be the writer's.
+void refreshCommonWords(JpgHufWriter& writer, const JpgHuffCode* codes) {
+  for (int id = 0; id < kTableCount; ++id) {
+    if (codes == writer.acCodes[id]) deriveCommonWords(writer, id);
+  }
+}
+
+void deriveForCoding(JpgEncContext& encoder, JpgHuffTable& table, JpgHuffCode* codes) {
+  JpgEncDeriveHuffTable(&encoder, &table, codes);
+  if (table.pending || encoder.headerWritten) return;
+  // A faulty table never reaches the file, so no block may be coded with a part of it.
+  forgetCodes(table, codes);
+  refreshCommonWords(*encoder.writer, codes);
+}
+
 }  // namespace
 
 void adoptHuffmanTables(JpgEncContext& encoder, JpgHuffTable* const* dcTables,
                         JpgHuffTable* const* acTables) {
   for (int id = 0; id < kTableCount; ++id) load(encoder, id, *dcTables[id], *acTables[id]);
   JpgEncCreateHuffTable(&encoder);
-  // A table that is not pending never reaches the file, so no block may be coded with a part of it.
-  for (const JpgEncCompInfo* component : componentsOf(encoder)) {
-    JpgHuffTable& dc = *encoder.dcTables[component->dcId];
-    if (!dc.pending || !encoder.acTables[component->acId]->pending) {
-      forgetCodes(dc, encoder.writer->dcCodes[component->dcId]);
-    }
-  }
 }
 
 }  // namespace zev::jpeg
@@ -79,8 +87,8 @@ int JpgEncCreateHuffTable(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
   for (const JpgEncCompInfo* component : componentsOf(*encoder)) {
     const int dcId = component->dcId, acId = component->acId;
-    JpgEncDeriveHuffTable(encoder, encoder->dcTables[dcId], encoder->writer->dcCodes[dcId]);
-    JpgEncDeriveHuffTable(encoder, encoder->acTables[acId], encoder->writer->acCodes[acId]);
+    deriveForCoding(*encoder, *encoder->dcTables[dcId], encoder->writer->dcCodes[dcId]);
+    deriveForCoding(*encoder, *encoder->acTables[acId], encoder->writer->acCodes[acId]);
   }
   return JPG_OK;
 }
@@ -88,7 +96,5 @@ int JpgEncCreateHuffTable(JpgEncContext* encoder) {
 void JpgEncDeriveHuffTable(JpgEncContext* encoder, JpgHuffTable* table, JpgHuffCode* codes) {
   if (!table || table->pending) return;
   table->pending = fillCodes(*encoder, *table, codes);
-  for (int id = 0; id < kTableCount; ++id) {
-    if (codes == encoder->writer->acCodes[id]) deriveCommonWords(*encoder->writer, id);
-  }
+  refreshCommonWords(*encoder->writer, codes);
 }

@@ -40,15 +40,16 @@ HWY_INLINE Word wordOf(JpgHuffCode code, int value, int size) {
   return (uint32_t{code.code} << size | amplitude) << 8 | (code.length + size);
 }
 
-/// By column and by a bit for each of its rows: the same coefficients as bits in zigzag order.
+/// Turns a set of one column's coefficients, a bit per row, into bits at their zigzag positions.
 constexpr auto kZigzagBits = [] {
   std::array<std::array<uint64_t, 256>, 8> table = {};
   int k = 0;
   for (int diagonal = 0; diagonal < 15; ++diagonal) {
     for (int i = std::max(diagonal - 7, 0); i <= std::min(diagonal, 7); ++i, ++k) {
       const int row = diagonal % 2 ? i : diagonal - i;
-      for (uint64_t rows = 0; rows < 256; ++rows)
+      for (uint64_t rows = 0; rows < 256; ++rows) {
         table[diagonal - row][rows] |= (rows >> row & 1) << k;
+      }
     }
   }
   return table;
@@ -153,7 +154,7 @@ HWY_INLINE void pack(JpgHufWriter& writer, const Word* words, Word* end) {
   writer.pendingBits = static_cast<int32_t>(count);
 }
 
-// Three short loops in turn beat one long one: none waits for the results of another.
+// Three short loops in turn measured faster than one that does it all.
 int encodeBlocks(JpgHufWriter& writer, const int16_t* blocks, JpgEncCompInfo* const* components,
                  int count) {
   uint64_t nonZeros[kMaxMcuBlocks];
@@ -167,7 +168,7 @@ int encodeBlocks(JpgHufWriter& writer, const int16_t* blocks, JpgEncCompInfo* co
     end = addBlock(end, writer, blocks + kBlockSize * good, nonZeros[good], *components[good]);
     if (!end) break;
   }
-  *starts[good] = 0;
+  *starts[good] = 0;  // pack() reads one word ahead.
 
   // The buffer goes to the stream right after the block that fills it.
   if ((starts[good] - words) * kMaxWordBytes < writer.bytesFree) {

@@ -30,41 +30,36 @@ HWY_INLINE hn::Vec<D> join(D d, Row first, [[maybe_unused]] Row last) {
   }
 }
 
-/// Eight samples that lie kStep apart. Nothing after the last of them is read.
+/// Widens the bytes at the eight places kAt.
+template <int... kAt>
+HWY_INLINE Row pick(hn::Vec128<uint8_t> bytes) {
+  const hn::Full128<uint16_t> d;
+  alignas(16) static constexpr uint16_t kPlaces[8] = {(kAt | 0x8000)...};
+  return BitCast(OneBlock(), TableLookupBytesOr0(BitCast(d, bytes), Load(d, kPlaces)));
+}
+
+/// Four samples from the start of the bytes, and four that end with them.
+template <int kStep>
+HWY_INLINE Row pickEnds(hn::Vec128<uint8_t> bytes) {
+  return pick<0, kStep, 2 * kStep, 3 * kStep, 15 - 3 * kStep, 15 - 2 * kStep, 15 - kStep, 15>(
+      bytes);
+}
+
+/// Eight samples that lie kStep apart. The second of two loads ends with the last sample, so that
+/// nothing after it is read.
 template <int kStep>
 HWY_INLINE Row loadRow(const uint8_t* samples) {
   const hn::Full64<uint8_t> half;
   const hn::Full128<uint8_t> whole;
   if constexpr (kStep == 1) {
     return PromoteTo(OneBlock(), LoadU(half, samples));
+  } else if constexpr (kStep == 2) {
+    const auto bytes = Combine(whole, LoadU(half, samples + 7), LoadU(half, samples));
+    return pick<0, 2, 4, 6, 9, 11, 13, 15>(bytes);
   } else {
-    constexpr uint8_t kNone = 0x80;
-    constexpr int kTail = 7 * kStep - (kStep == 2 ? 7 : 15);
-    alignas(16) static constexpr uint8_t kFromHead[16] = {
-        0,     kNone, kStep, kNone, 2 * kStep, kNone, 3 * kStep, kNone,
-        kNone, kNone, kNone, kNone, kNone,     kNone, kNone,     kNone};
-    alignas(16) static constexpr uint8_t kFromTail[16] = {kNone,
-                                                          kNone,
-                                                          kNone,
-                                                          kNone,
-                                                          kNone,
-                                                          kNone,
-                                                          kNone,
-                                                          kNone,
-                                                          4 * kStep - kTail,
-                                                          kNone,
-                                                          5 * kStep - kTail,
-                                                          kNone,
-                                                          6 * kStep - kTail,
-                                                          kNone,
-                                                          7 * kStep - kTail,
-                                                          kNone};
-    const auto head =
-        kStep == 2 ? ZeroExtendVector(whole, LoadU(half, samples)) : LoadU(whole, samples);
-    const auto tail = kStep == 2 ? ZeroExtendVector(whole, LoadU(half, samples + kTail))
-                                 : LoadU(whole, samples + kTail);
-    return BitCast(OneBlock(), Or(TableLookupBytesOr0(head, Load(whole, kFromHead)),
-                                  TableLookupBytesOr0(tail, Load(whole, kFromTail))));
+    const Row head = pickEnds<kStep>(LoadU(whole, samples));
+    const Row tail = pickEnds<kStep>(LoadU(whole, samples + 7 * kStep - 15));
+    return ConcatUpperLower(OneBlock(), tail, head);
   }
 }
 

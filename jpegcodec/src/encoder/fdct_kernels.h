@@ -42,8 +42,9 @@ inline void transformBlock(const BlockSource& source, Rounding rounding, int16_t
   std::array<std::array<int, 8>, 8> rows;
   for (int x = 0; x < 8; ++x) {
     std::array<int, 8> column;
-    for (int y = 0; y < 8; ++y)
+    for (int y = 0; y < 8; ++y) {
       column[y] = source.samples[y * source.pitch + x * source.step] - 128;
+    }
     column = transformLine(column);
     for (int y = 0; y < 8; ++y) rows[y][x] = column[y];
   }

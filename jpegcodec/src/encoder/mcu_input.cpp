@@ -35,8 +35,9 @@ int codeBlock(JpgEncContext& encoder, const int16_t* block, JpgEncCompInfo& comp
 
 /// Codes the first `count` blocks of an MCU.
 int codeBlocks(JpgEncContext& encoder, const int16_t* blocks, int count) {
-  if (!isCapturing(encoder))
+  if (!isCapturing(encoder)) {
     return encodeBlocks(*encoder.writer, blocks, encoder.blockComponents, count);
+  }
   for (int i = 0; i < count; ++i) {
     const int result = codeBlock(encoder, blocks + kBlockSize * i, *encoder.blockComponents[i]);
     if (result != JPG_OK) return result;

@@ -77,8 +77,9 @@ int admitRows(const JpgEncContext& encoder, int32_t& rows) {
     return JPG_ERR_UNSUPPORTED;
   }
   if (rows <= 0) return JPG_ERR_PARAM;
-  if (isHeightUnknown(encoder))
+  if (isHeightUnknown(encoder)) {
     return rows > kMaxFieldValue - encoder.height ? JPG_ERR_PARAM : JPG_OK;
+  }
   if (encoder.continuation) return rows > kMaxFieldValue ? JPG_ERR_PARAM : JPG_OK;
 
   const int rowsLeft = encoder.height - encoder.mcuRow * mcuHeight(encoder);

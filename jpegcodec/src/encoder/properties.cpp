@@ -78,8 +78,9 @@ int setPreviewPlanes(JpgEncContext& encoder, const void* value) {
 int setRestartInterval(JpgEncContext* encoder, int32_t interval) {
   if (interval < 0 || interval > kMaxFieldValue) return JPG_ERR_PARAM;
   JpgHufWriter& writer = *encoder->writer;
-  if (encoder->headerWritten)
+  if (encoder->headerWritten) {
     return interval == writer.restartInterval ? JPG_OK : JPG_ERR_UNSUPPORTED;
+  }
   writer.restartInterval = writer.mcusToRestart = interval;
   return JPG_OK;
 }

@@ -12,14 +12,15 @@ namespace {
 constexpr int kRgb565McuSide = 16;
 
 McuPlanes convertedPlanes(const JpgEncContext& encoder) {
-  const int width = mcuWidth(encoder), height = mcuHeight(encoder);
-  if (encoder.componentCount == 1)
-    return {encoder.convertedMcu, nullptr, nullptr, width, height, 0, 0};
+  McuPlanes mcu = {encoder.convertedMcu, nullptr, nullptr, mcuWidth(encoder),
+                   mcuHeight(encoder),   0,       0};
+  if (encoder.componentCount == 1) return mcu;
   const JpgEncCompInfo& chroma = *encoder.components[1];
-  uint8_t* cb = encoder.convertedMcu + width * height;
-  uint8_t* cr = cb + kBlockSize * chroma.h * chroma.v;
-  return {encoder.convertedMcu,   cb, cr, width, height, encoder.maxH - chroma.h,
-          encoder.maxV - chroma.v};
+  mcu.cb = mcu.y + mcu.width * mcu.height;
+  mcu.cr = mcu.cb + kBlockSize * chroma.h * chroma.v;
+  mcu.chromaShiftX = encoder.maxH - chroma.h;
+  mcu.chromaShiftY = encoder.maxV - chroma.v;
+  return mcu;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct McuPlanes {
   uint8_t* cr;
   int width;
   int height;
-  int chromaShiftX = 1;
+  int chromaShiftX = 1;  ///< 1 where chroma has half the columns.
   int chromaShiftY = 1;
 };
 

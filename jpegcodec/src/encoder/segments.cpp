@@ -72,8 +72,9 @@ void writeQuantTable(JpgEncContext& encoder, int id) {
   if (!table.pending) return;
   beginSegment(*encoder.writer, kDqt, 1 + kBlockSize);
   putBytes(*encoder.writer, {id});
-  for (int k = 0; k < kBlockSize; ++k)
+  for (int k = 0; k < kBlockSize; ++k) {
     putBytes(*encoder.writer, {table.values[jpg_natural_order[k]]});
+  }
   table.pending = 0;
 }
 
