@@ -76,6 +76,7 @@ TEST(DecoderHeaders, AreAcceptedOrRefusedWithTheRightCode) {
       {"component twice", patched(file, sos + 7, {1}), JPG_ERR_STREAM},
       {"Se 64", patched(file, sos + 12, {64}), JPG_ERR_STREAM},
       {"cut in the tables", slice(file, 0, sos - 9), JPG_ERR_STREAM},
+      {"cut in the scan header", slice(file, 0, segmentEnd(file, sos) - 1), JPG_ERR_STREAM},
       {"Ss 64", patched(progressive, markerAt(progressive, kSos, 1) + 7, {64}), JPG_ERR_STREAM},
       {"scan before its table", patched(progressive, markerAt(progressive, kSos, 1) + 6, {1}),
        JPG_ERR_STREAM},

@@ -166,7 +166,9 @@ bool readScanHeader(JpgDecContext& decoder) {
   const int approximation = segment.byte();
   reader.approxHigh = approximation >> 4;
   reader.approxLow = approximation & 15;
-  return !segment.isCutOff() && std::max(reader.spectralStart, reader.storeLimit) < kBlockSize;
+  // A scan that starts inside the closing marker would have no place in the stream to return to.
+  const bool isCutOff = reader.ended && reader.remaining < kMarkerSize;
+  return !isCutOff && std::max(reader.spectralStart, reader.storeLimit) < kBlockSize;
 }
 
 int beginScan(JpgDecContext& decoder) {
