@@ -110,6 +110,14 @@ TEST(DecoderBlock, StopsAtAMarkerAndLeavesItPending) {
   }
 }
 
+TEST(DecoderBlock, ThatEndsInsideTheClosingMarkerLeavesItToTheParser) {
+  // Coefficient 63 is cut off between its code and its six bits.
+  Rig rig(packed("010 0  11111111001 11111111001 11111111001  11111111000 1  1111000"));
+  EXPECT_EQ(JpgDecBlock(&rig.reader, rig.block.data(), &rig.component), JPG_OK);
+  EXPECT_EQ(rig.block, blockOf({{0, -1}, {62, 1}, {63, 63}}));
+  EXPECT_EQ(JpgDecReadHeader(rig.host.handle), JPG_OK);
+}
+
 TEST(DecoderBlock, MayBeLongerThanTheLookAheadWhereverTheWindowEnds) {
   std::string bits = "00";
   for (int i = 0; i < 63; ++i) bits += "1111111110000011 1111111111";  // Each is +1023.

@@ -249,6 +249,17 @@ TEST(DamagedScan, AProgressiveImageKeepsWhatTheOtherScansGive) {
   const Bytes symbols(segmentEnd(file, lastTable) - lastTable - 21, 0x02);
   DecoderHost host(patched(file, lastTable + 21, symbols));
   EXPECT_TRUE(sameOutput(host.image(), modelSamples(twoScans)));
+
+  const Bytes emptyScan = slice(file, 0, segmentEnd(file, markerAt(file, kSos, 2)));
+  EXPECT_TRUE(sameOutput(DecoderHost(emptyScan).image(),
+                         DecoderHost(joined({emptyScan, {0xFF, kEoi}})).image()));
+
+  // With one bad symbol the scan fails inside a block, whose first part counts on every pass.
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    DecoderHost twice(patched(file, lastTable + 21 + i, {0x02}));
+    const Decoded first = twice.readAll(JPG_LAYER_COEFFICIENTS);
+    EXPECT_TRUE(sameOutput(twice.readAll(JPG_LAYER_COEFFICIENTS), first)) << i;
+  }
 }
 
 TEST(DamagedScan, AComponentWithoutAScanIsGrey) {
