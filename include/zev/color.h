@@ -74,7 +74,7 @@ class ColorConvert {
   const _tag_utils_IMAGEINFO* source = nullptr;  ///< Of the current conversion.
   _tag_utils_IMAGEINFO* target = nullptr;        ///< Of the current conversion.
   CZEVParallel parallel;
-  int32_t threadNum = 8;
+  int32_t threadNum = 8;  ///< Not to be lowered once the pool exists.
 };
 
 /// The converter's job function. `job` is an _inputParam; an unknown task is logged. @return Null.

@@ -32,13 +32,14 @@ void ColumnGather::addWindow(std::span<const int32_t> positions, int distance) {
   size_ += count;
 }
 
-void ColumnGather::gather(const uint8_t* row, Pairs& pairs) const {
+void ColumnGather::gather(const uint8_t* row, Pairs& pairs, const uint8_t* upcoming) const {
   uint8_t padded[GatherWindow::kBytes] = {};
   if (rowBytes_ < GatherWindow::kBytes) {
     std::memcpy(padded, row, rowBytes_);
     row = padded;
   }
-  gatherWindows(std::span(windows_).first(windowCount_), row, pairs.data());
+  gatherWindows(std::span(windows_).first(windowCount_), row, upcoming ? upcoming : row,
+                pairs.data());
 }
 
 }  // namespace zev

@@ -28,7 +28,8 @@ class ColumnGather {
   int size() const { return size_; }
 
   /// Reads nothing outside the `rowBytes` bytes of `row`.
-  void gather(const uint8_t* row, Pairs& pairs) const;
+  /// @param upcoming A row that will be gathered soon, to be fetched into the cache meanwhile.
+  void gather(const uint8_t* row, Pairs& pairs, const uint8_t* upcoming = nullptr) const;
 
  private:
   static constexpr int kMaxWindows = 512;

@@ -17,6 +17,8 @@ struct GatherWindow {
 };
 
 /// Every window writes kMaxColumns pairs. The next one overwrites those that were not its own.
-void gatherWindows(std::span<const GatherWindow> windows, const uint8_t* row, uint16_t* pairs);
+/// The same bytes of `upcoming` are prefetched.
+void gatherWindows(std::span<const GatherWindow> windows, const uint8_t* row,
+                   const uint8_t* upcoming, uint16_t* pairs);
 
 }  // namespace zev

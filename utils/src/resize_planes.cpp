@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 #include "utils/src/column_gather.h"
 #include "utils/src/plane.h"
 #include "utils/src/resize_kernels.h"
+#include "utils/src/row_cache.h"
 
 namespace zev {
 namespace {
@@ -23,24 +23,22 @@ struct Target {
   ptrdiff_t pitch, width, height;
 };
 
-/// Gathers source rows, and keeps the last two because the next target row often needs them again.
-class GatheredRows {
- public:
-  GatheredRows(const ColumnGather& columns, ConstPlane source)
-      : columns_(columns), source_(source) {}
-
-  const uint16_t* row(int y) {
-    const int slot = y % 2;
-    if (std::exchange(rows_[slot], y) != y) columns_.gather(source_.row(y), pairs_[slot]);
-    return pairs_[slot].data();
+template <typename RowTap>
+void resizeStrip(ConstPlane source, const ColumnGather& strip, const uint16_t* weights,
+                 Target target, const RowTap& rowTap) {
+  int rowsAhead = 0;  // From this target row's source rows to those of the next.
+  ColumnGather::Pairs even, odd;
+  RowCache rows(&even, &odd, [&](int y, ColumnGather::Pairs* pairs) {
+    strip.gather(source.row(y), *pairs, source.row(y + rowsAhead));
+  });
+  for (ptrdiff_t y = 0; y < target.height; ++y) {
+    const Tap tap = rowTap(y);
+    rowsAhead = rowTap(std::min(y + 1, target.height - 1)).position - tap.position;
+    const uint16_t* top = rows.row(tap.position)->data();
+    const uint16_t* bottom = tap.weightNext == 0 ? top : rows.row(tap.position + 1)->data();
+    blendPairs(top, bottom, weights, tap.weightNext, target.data + y * target.pitch, strip.size());
   }
-
- private:
-  const ColumnGather& columns_;
-  ConstPlane source_;
-  int rows_[2] = {-1, -1};
-  ColumnGather::Pairs pairs_[2];
-};
+}
 
 /// The source's width counts bytes, and a byte's neighbour lies `distance` further on in its row.
 template <typename ColumnTap, typename RowTap>
@@ -56,14 +54,8 @@ void resizeBytes(ConstPlane source, int distance, Target target, const ColumnTap
       weights[i] = static_cast<uint16_t>(tap.weightNext);
     }
     const ColumnGather strip({positions.data(), positions.data() + wanted}, distance, source.width);
-    GatheredRows rows(strip, source);
-    for (ptrdiff_t y = 0; y < target.height; ++y) {
-      const Tap tap = rowTap(y);
-      const uint16_t* top = rows.row(tap.position);
-      const uint16_t* bottom = tap.weightNext == 0 ? top : rows.row(tap.position + 1);
-      blendPairs(top, bottom, weights.data(), tap.weightNext, target.data + y * target.pitch + x,
-                 strip.size());
-    }
+    resizeStrip(source, strip, weights.data(),
+                {target.data + x, target.pitch, strip.size(), target.height}, rowTap);
     x += strip.size();
   }
 }

@@ -58,6 +58,24 @@ TEST(WorkerThread, ReleasesTheOwnerWhenThereIsNoThread) {
   EXPECT_EQ(CThreadManger::ThreadCallback(nullptr), nullptr);
 }
 
+TEST(WorkerThread, RunsAgainAfterABodyThatReturnedByItself) {
+  struct OneShot : CThreadManger {
+    void* threadProcess(void* runs) override {
+      ++*static_cast<int*>(runs);
+      sem_post(&doneSemaphore);
+      return nullptr;
+    }
+  };
+  int runs = 0;
+  OneShot worker;
+  worker.threadInit(&runs);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(worker.threadRun(), 0);
+    sem_wait(&worker.doneSemaphore);
+  }
+  EXPECT_EQ(runs, 3);
+}
+
 TEST(WorkerThread, RunsAnOverrideAndJoinsItWhenDestroyed) {
   struct Counter : CThreadManger {
     void* threadProcess(void* argument) override {

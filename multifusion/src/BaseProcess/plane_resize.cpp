@@ -10,6 +10,7 @@
 #include "utils/src/buffer.h"
 #include "utils/src/column_gather.h"
 #include "utils/src/plane.h"
+#include "utils/src/row_cache.h"
 
 using namespace zev;
 
@@ -63,24 +64,6 @@ class Axis {
  private:
   int last_;
   double scale_;
-};
-
-/// Holds an even and an odd source row after the horizontal pass, which `resample` makes on demand.
-template <typename T, typename Resample>
-class RowCache {
- public:
-  RowCache(T* even, T* odd, Resample resample) : rows_{even, odd}, resample_(resample) {}
-
-  const T* row(int y) {
-    if (held_[y & 1] != y) resample_(y, rows_[y & 1]);
-    held_[y & 1] = y;
-    return rows_[y & 1];
-  }
-
- private:
-  T* rows_[2];
-  int held_[2] = {-1, -1};
-  Resample resample_;
 };
 
 // The form that rounds after each pass.
