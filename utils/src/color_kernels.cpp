@@ -116,6 +116,12 @@ struct Pixels {
   }
 };
 
+HWY_INLINE Pixels loadPixels(const uint8_t* rgb) {
+  Bytes r, g, b;
+  LoadInterleaved3(d8, rgb, r, g, b);
+  return {r, g, b};
+}
+
 HWY_INLINE Bytes mergeHighBytes(Words even, Words odd) {
   return BitCast(d8, OrAnd(oddBytes(BitCast(d8, even)), odd, words(0xFF00)));
 }
@@ -128,13 +134,11 @@ void convertRgbBlocks(RgbToYuvRow row, int width) {
   const Weights first = row.uIndex == 0 ? kU : kV, second = row.uIndex == 0 ? kV : kU;
   ptrdiff_t x = 0;
   for (; x + kStep <= width; x += kStep) {
-    Pixels top, bottom;
-    LoadInterleaved3(d8, row.rgb[0] + 3 * x, top.r, top.g, top.b);
+    const Pixels top = loadPixels(row.rgb[0] + 3 * x);
     StoreU(channelOf(top, kY), d8, row.luma[0] + x);
     StoreU(mergeHighBytes(top.weigh<evenBytes>(first), top.weigh<evenBytes>(second)), d8,
            row.chroma + x);
-    LoadInterleaved3(d8, row.rgb[1] + 3 * x, bottom.r, bottom.g, bottom.b);
-    StoreU(channelOf(bottom, kY), d8, row.luma[1] + x);
+    StoreU(channelOf(loadPixels(row.rgb[1] + 3 * x), kY), d8, row.luma[1] + x);
   }
   plain::convertBlocks(row, x, width, yuvOf);
 }
