@@ -5,20 +5,19 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "utils/src/lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace zev::HWY_NAMESPACE {
 namespace {
 
-namespace hn = hwy::HWY_NAMESPACE;
-
 using Words = hn::ScalableTag<int16_t>;
-using Samples = hn::Rebind<uint8_t, Words>;
 
 // The rounding multiply drops 15 bits, so with the difference scaled up it drops the fraction's.
-HWY_INLINE hn::Vec<Samples> blend(hn::Vec<Words> first, hn::Vec<Words> second,
-                                  hn::Vec<Words> fraction) {
+HWY_INLINE hn::Vec<Words> blend(hn::Vec<Words> first, hn::Vec<Words> second,
+                                hn::Vec<Words> fraction) {
   const auto difference = hn::ShiftLeft<15 - kFractionBits>(Sub(second, first));
-  return DemoteTo(Samples(), Add(first, MulFixedPoint15(difference, fraction)));
+  return Add(first, MulFixedPoint15(difference, fraction));
 }
 
 void blendPairsByFraction(const uint16_t* pairs, const int16_t* fractions, uint8_t* blends,
@@ -30,7 +29,7 @@ void blendPairsByFraction(const uint16_t* pairs, const int16_t* fractions, uint8
     const auto both = LoadU(packed, pairs + i);
     const auto first = BitCast(d, And(both, Set(packed, 0xff)));
     const auto second = BitCast(d, hn::ShiftRight<8>(both));
-    StoreU(blend(first, second, LoadU(d, fractions + i)), Samples(), blends + i);
+    storeAsBytes(blend(first, second, LoadU(d, fractions + i)), blends + i);
   }
   plain::blendPairsByFraction(pairs + i, fractions + i, blends + i, count - i);
 }
@@ -38,12 +37,11 @@ void blendPairsByFraction(const uint16_t* pairs, const int16_t* fractions, uint8
 void blendRowsByFraction(const uint8_t* first, const uint8_t* second, int16_t fraction,
                          uint8_t* blends, size_t count) {
   const Words d;
-  const Samples d8;
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
-    const auto upper = PromoteTo(d, LoadU(d8, first + i));
-    const auto lower = PromoteTo(d, LoadU(d8, second + i));
-    StoreU(blend(upper, lower, Set(d, fraction)), d8, blends + i);
+    const auto upper = loadWidened(d, first + i);
+    const auto lower = loadWidened(d, second + i);
+    storeAsBytes(blend(upper, lower, Set(d, fraction)), blends + i);
   }
   plain::blendRowsByFraction(first + i, second + i, fraction, blends + i, count - i);
 }

@@ -5,11 +5,11 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "utils/src/lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace zev::HWY_NAMESPACE {
 namespace {
-
-namespace hn = hwy::HWY_NAMESPACE;
 
 using Ints = hn::ScalableTag<int32_t>;
 
@@ -19,11 +19,6 @@ HWY_INLINE hn::Vec<Ints> loadSums(BoxRun boxes, size_t i) {
   const uint32_t* bottom = boxes.bottomLeft + i;
   return BitCast(Ints(), Sub(Sub(LoadU(d, bottom + boxes.width), LoadU(d, bottom)),
                              Sub(LoadU(d, top + boxes.width), LoadU(d, top))));
-}
-
-HWY_INLINE void storeMeans(hn::Vec<Ints> values, uint8_t* means) {
-  const hn::Rebind<uint8_t, Ints> d;
-  StoreU(DemoteTo(d, values), d, means);
 }
 
 void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
@@ -39,7 +34,7 @@ void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
     const auto sums = loadSums(boxes, i);
     const auto estimate = ConvertTo(d, Mul(ConvertTo(floats, sums), reciprocal));
     const auto isShort = Gt(Sub(sums, Mul(estimate, area)), largestRemainder);
-    storeMeans(Sub(estimate, VecFromMask(d, isShort)), means + i);
+    storeAsBytes(Sub(estimate, VecFromMask(d, isShort)), means + i);
   }
   plain::divideBoxes(boxes.from(i), means + i, count - i);
 }
@@ -49,7 +44,7 @@ void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   const auto reciprocal = Set(d, static_cast<int32_t>(reciprocalOf(boxes.area)));
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
-    storeMeans(hn::ShiftRight<kReciprocalBits>(Mul(loadSums(boxes, i), reciprocal)), means + i);
+    storeAsBytes(hn::ShiftRight<kReciprocalBits>(Mul(loadSums(boxes, i), reciprocal)), means + i);
   }
   plain::scaleBoxes(boxes.from(i), means + i, count - i);
 }

@@ -5,11 +5,11 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "utils/src/lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace zev::HWY_NAMESPACE {
 namespace {
-
-namespace hn = hwy::HWY_NAMESPACE;
 
 uint64_t sumSamples(const uint8_t* samples, size_t count) {
   const hn::ScalableTag<uint8_t> d;
@@ -26,9 +26,7 @@ uint64_t sumAbsoluteDifferences(const uint8_t* a, const uint8_t* b, size_t count
   auto sums = Zero(wide);
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
-    const auto first = LoadU(d, a + i);
-    const auto second = LoadU(d, b + i);
-    sums = Add(sums, SumsOf8(Sub(Max(first, second), Min(first, second))));
+    sums = Add(sums, SumsOf8(absoluteDifference(LoadU(d, a + i), LoadU(d, b + i))));
   }
   return GetLane(SumOfLanes(wide, sums)) + plain::sumAbsoluteDifferences(a + i, b + i, count - i);
 }

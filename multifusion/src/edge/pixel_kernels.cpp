@@ -5,34 +5,26 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "utils/src/lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace zev::HWY_NAMESPACE {
 namespace {
-
-namespace hn = hwy::HWY_NAMESPACE;
 
 constexpr hn::ScalableTag<uint8_t> d8;
 constexpr hn::ScalableTag<int16_t> d16;
 constexpr hn::ScalableTag<int32_t> d32;
 constexpr hn::ScalableTag<float> dFloat;
 
-template <class D, typename T>
-hn::Vec<D> loadWidened(D d, const T* samples) {
-  return PromoteTo(d, LoadU(hn::Rebind<T, D>(), samples));
-}
-
-/// Clamps to 0..255. On AVX2, DemoteTo() alone gets values above 32767 wrong.
-template <class D>
-void storeAsBytes(hn::Vec<D> values, D d, uint8_t* bytes) {
-  const hn::Rebind<uint8_t, D> narrow;
-  StoreU(DemoteTo(narrow, Min(values, Set(d, 255))), narrow, bytes);
+/// For results of any size, which an extreme parameter can give.
+void storeClamped(hn::Vec<decltype(d32)> values, uint8_t* bytes) {
+  storeAsBytes(Min(values, Set(d32, 255)), bytes);
 }
 
 void measureEdges(const uint8_t* luma, const uint8_t* smooth, uint8_t* edge, size_t count) {
   size_t i = 0;
   for (; i + Lanes(d8) <= count; i += Lanes(d8)) {
-    const auto pixels = LoadU(d8, luma + i), smoothed = LoadU(d8, smooth + i);
-    StoreU(Sub(Max(pixels, smoothed), Min(pixels, smoothed)), d8, edge + i);
+    StoreU(absoluteDifference(LoadU(d8, luma + i), LoadU(d8, smooth + i)), d8, edge + i);
   }
   plain::measureEdges(luma + i, smooth + i, edge + i, count - i);
 }
@@ -42,7 +34,7 @@ void splitDetail(const uint8_t* luma, uint8_t* smooth, int16_t* detail, size_t c
   for (; i + Lanes(d16) <= count; i += Lanes(d16)) {
     const auto difference = Sub(loadWidened(d16, luma + i), loadWidened(d16, smooth + i));
     StoreU(difference, d16, detail + i);
-    storeAsBytes(Abs(difference), d16, smooth + i);
+    storeAsBytes(Abs(difference), smooth + i);
   }
   plain::splitDetail(luma + i, smooth + i, detail + i, count - i);
 }
@@ -75,7 +67,7 @@ void addDetail(uint8_t* luma, const int16_t* detail, const uint8_t* classes, Cla
     }
     const auto sharpened = MulAdd(gain, ConvertTo(dFloat, loadWidened(d32, detail + i)),
                                   ConvertTo(dFloat, loadWidened(d32, luma + i)));
-    storeAsBytes(ConvertTo(d32, sharpened), d32, luma + i);
+    storeClamped(ConvertTo(d32, sharpened), luma + i);
   }
   plain::addDetail(luma + i, detail + i, classes + i, gains, count - i);
 }
@@ -103,7 +95,7 @@ void blendNoise(uint8_t* luma, NoiseMaps maps, KeepPercentages keep, size_t coun
     share = IfThenElse(Lt(edge, Set(d32, KeepPercentages::kMidFrom)), low, share);
     const auto blended = Add(smooth, hn::ShiftRight<kShareBits>(Mul(share, Sub(pixels, smooth))));
     const auto clean = Eq(loadWidened(d32, maps.mask + i), Zero(d32));
-    storeAsBytes(IfThenElse(clean, pixels, blended), d32, luma + i);
+    storeClamped(IfThenElse(clean, pixels, blended), luma + i);
   }
   plain::blendNoise(luma + i, maps.from(i), keep, count - i);
 }

@@ -5,22 +5,15 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "utils/src/lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace zev::HWY_NAMESPACE {
 namespace {
 
-namespace hn = hwy::HWY_NAMESPACE;
-
 constexpr hn::ScalableTag<uint16_t> d;
 constexpr hn::RebindToSigned<decltype(d)> dSigned;
-constexpr hn::Rebind<uint8_t, decltype(d)> dBytes;
 using Words = hn::Vec<decltype(d)>;
-
-Words loadBytes(const uint8_t* from) { return PromoteTo(d, LoadU(dBytes, from)); }
-
-void storeBytes(Words values, uint8_t* to) {
-  StoreU(DemoteTo(dBytes, BitCast(dSigned, values)), dBytes, to);
-}
 
 /// floor(65536 / divisor), for divisors of 256 and more.
 Words reciprocalOf(Words divisors) {
@@ -36,12 +29,12 @@ void weighByMasks(Stack<const uint8_t> masks, Stack<uint16_t> weights, size_t co
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
     Words total = Set(d, kFullWeight);
-    for (int k = 1; k < masks.depth; ++k) total = Add(total, loadBytes(masks[k] + i));
+    for (int k = 1; k < masks.depth; ++k) total = Add(total, loadWidened(d, masks[k] + i));
     const Words reciprocal = reciprocalOf(total);
     Words rest = Set(d, kFullWeight);
     for (int k = 1; k < masks.depth; ++k) {
       // The reciprocal gives the quotient or one less; the remainder tells which.
-      const Words dividend = hn::ShiftLeft<8>(loadBytes(masks[k] + i));
+      const Words dividend = hn::ShiftLeft<8>(loadWidened(d, masks[k] + i));
       const Words estimate = Add(MulHigh(dividend, reciprocal), Set(d, 1));
       const auto remainder = BitCast(dSigned, Sub(dividend, Mul(estimate, total)));
       const Words weight = Add(estimate, BitCast(d, BroadcastSignBit(remainder)));
@@ -59,9 +52,9 @@ void blendByWeights(Stack<const uint8_t> frames, Stack<const uint16_t> weights, 
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
     Words sum = Set(d, kFullWeight / 2);
     for (int k = 0; k < frames.depth; ++k) {
-      sum = SaturatedAdd(sum, Mul(LoadU(d, weights[k] + i), loadBytes(frames[k] + i)));
+      sum = SaturatedAdd(sum, Mul(LoadU(d, weights[k] + i), loadWidened(d, frames[k] + i)));
     }
-    storeBytes(hn::ShiftRight<8>(sum), target + i);
+    storeAsBytes(hn::ShiftRight<8>(sum), target + i);
   }
   plain::blendByWeights(frames + i, weights + i, target + i, count - i);
 }
@@ -72,8 +65,8 @@ void averageFrames(Stack<const uint8_t> frames, uint8_t* target, size_t count) {
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
     Words sum = Zero(d);
-    for (int k = 0; k < frames.depth; ++k) sum = Add(sum, loadBytes(frames[k] + i));
-    storeBytes(MulHigh(Add(sum, sum), halfReciprocal), target + i);
+    for (int k = 0; k < frames.depth; ++k) sum = Add(sum, loadWidened(d, frames[k] + i));
+    storeAsBytes(MulHigh(Add(sum, sum), halfReciprocal), target + i);
   }
   plain::averageFrames(frames + i, target + i, count - i);
 }
