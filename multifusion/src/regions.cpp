@@ -13,8 +13,8 @@ uint64_t bitsOfEqualToLeft(const uint8_t* pixels, const uint8_t* others, int cou
   return bitsOfEqual(pixels + 1, others, count - 1) << 1;
 }
 
-/// The run that `run` points to, or itself when it is the first of its region. Like all the work
-/// per run it has no branch, since on sensor noise none could be predicted.
+/// The run that `run` points to, or itself when it is the first of its region. It avoids a
+/// branch, which cannot be predicted on sensor noise.
 int parentOf(const int32_t* runs, int run) {
   return static_cast<int>(std::min<uint32_t>(runs[run], run));
 }
@@ -90,7 +90,7 @@ class Regions::Linker {
   }
 
   int rootOf(int run) const {
-    run = parentOf(runs_, parentOf(runs_, run));  // Nearly always far enough.
+    run = parentOf(runs_, run);  // Mostly far enough, as join() shortens the paths it meets.
     while (runs_[run] >= 0) run = runs_[run] = parentOf(runs_, runs_[run]);  // Halves the path.
     return run;
   }

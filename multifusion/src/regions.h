@@ -82,8 +82,10 @@ class Regions {
   int runCount_ = 0;
 };
 
-/// How many strips cover a row, and how many pixels one of them has.
+/// How many strips cover a row.
 constexpr int stripsIn(int width) { return (width - 1) / kWordBits + 1; }
+
+/// Only the last strip of a row can be narrower than a word.
 constexpr int stripWidth(int width, int strip) {
   return std::min(kWordBits, width - strip * kWordBits);
 }
