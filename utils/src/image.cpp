@@ -47,6 +47,12 @@ std::optional<size_t> bufferSize(uint32_t format, int width, int pitch, int heig
   return total;
 }
 
+/// Such chroma is copied as one block, which an odd size makes a byte longer than its two planes.
+bool hasVBehindU(const _tag_utils_IMAGEINFO& image, size_t size) {
+  return image.format == IMG_FMT_I420 &&
+         (!image.plane[2] || image.plane[2] == image.plane[1] + size / 4);
+}
+
 }  // namespace
 
 int setImginfo(_tag_utils_IMAGEINFO& image, int width, int pitch, int height, int format,
@@ -85,7 +91,10 @@ int ImgCopy(const _tag_utils_IMAGEINFO& source, _tag_utils_IMAGEINFO& target) {
   }
   target.aux2 = source.aux2;
 
-  const PlaneSizes sizes = planeSizes(source.format, zev::areaOf(source.pitch[0], source.height));
+  const size_t size = zev::areaOf(source.pitch[0], source.height);
+  const bool chromaIsOneBlock = hasVBehindU(source, size) && hasVBehindU(target, size);
+  const PlaneSizes sizes =
+      planeSizes(chromaIsOneBlock ? uint32_t{IMG_FMT_NV21} : source.format, size);
   for (int i = 0; i < 3 && sizes.bytes[i] > 0; ++i) {
     // A descriptor of I420 need not name its V plane when that follows U.
     const auto planeOf = [&](const _tag_utils_IMAGEINFO& image) {

@@ -19,7 +19,7 @@ struct Layout {
 
 // For a pitch of 641 and 3 rows, where the truncations show.
 constexpr Layout kLayouts[] = {
-    {IMG_FMT_I420, 2883, 1923, 2403, 320, 320},
+    {IMG_FMT_I420, 2884, 1923, 2403, 320, 320},
     {IMG_FMT_NV21, 2884, 1923, 2403, 641, kUnset},
     {IMG_FMT_NV12, 2884, 1923, 2403, 641, kUnset},
     {IMG_FMT_YUV444P, 5769, 1923, 3846, 641, 641},
