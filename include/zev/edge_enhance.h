@@ -58,7 +58,7 @@ class CEdgeEnhance {
   ZEV_API int getEdge(const _tag_utils_IMAGEINFO* img, _tag_utils_IMAGEINFO* edge,
                       _tag_utils_IMAGEINFO* unused, int kernel);
 
-  /// Fills `classImg` from the edge values.
+  /// Fills `classImg` from the edge values. Needs a successful Init(), but no frame.
   ZEV_API int EdgeClassify();
 
   /// Adds each pixel's detail to the frame, times the gain of its class. No argument is read.
@@ -69,12 +69,13 @@ class CEdgeEnhance {
   ZEV_API int denoise(_tag_utils_IMAGEINFO* img);
 
   /// @}
-  /// @name The share of worker `index` of `count` in each step. All return 0.
+  /// @name One worker's share of each step
+  /// Each returns 0, or 1 with nothing done when its step would refuse to run.
   /// @{
-  ZEV_API int getEdgeThread(int count, int index);
-  ZEV_API int EdgeClassifyThread(int count, int index);
-  ZEV_API int EnhanceByFrequencyThread(int count, int index);
-  ZEV_API int denoiseByNoiseMaskThread(int count, int index, _tag_utils_IMAGEINFO* img);
+  ZEV_API int getEdgeThread(int workerCount, int workerIndex);
+  ZEV_API int EdgeClassifyThread(int workerCount, int workerIndex);
+  ZEV_API int EnhanceByFrequencyThread(int workerCount, int workerIndex);
+  ZEV_API int denoiseByNoiseMaskThread(int workerCount, int workerIndex, _tag_utils_IMAGEINFO* img);
   /// @}
 
   /// After getEdge(), fills `classImg` by regions of edge values above 19 instead of by pixels. A
@@ -108,7 +109,7 @@ class CEdgeEnhance {
 
 /// The argument of multithreadEngineEdgeEnhance().
 struct SEdgeEnhanceJob {
-  enum Task : int32_t { kDetail = 10, kClassify = 11, kEnhance = 12, kBlendNoise = 13 };
+  enum Task : int32_t { kSplitDetail = 10, kClassify = 11, kEnhance = 12, kBlendNoise = 13 };
 
   int32_t iTaskId;
   CEdgeEnhance* pEngine;

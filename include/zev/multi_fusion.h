@@ -27,7 +27,28 @@ ZEV_API int doMultiFusionProcess(int frameCount, int width, int height,
                                  _tag_utils_IMAGEINFO** inputs, _tag_utils_IMAGEINFO* output,
                                  int keyIndex);
 
-/// The fusion engine's job function. `job` is an SMultiFusionJob. @return Null.
+class CMultiFusion;
+
+/// The argument of multithreadEngineMulti().
+struct SMultiFusionJob {
+  enum Task : int32_t {
+    kAlignFrames = 10,
+    kBuildIntegrals = 11,
+    kAlignBlocks = 12,
+    kAverage = 13,
+    kDetectGhosts = 14,
+    kCleanGhosts = 15,
+    kWeigh = 16,
+    kBlend = 17,
+  };
+
+  int32_t iTaskId;
+  CMultiFusion* pEngine;
+  _tag_utils_IMAGEINFO* pImg;  ///< The output, for kAverage and kBlend only.
+};
+
+/// The engine's job function. `job` is an SMultiFusionJob; an unknown task does nothing.
+/// @return Null.
 ZEV_API void* multithreadEngineMulti(CZEVParallelParam* worker, void* job);
 
 /// The engine behind doMultiFusionProcess(): Init(), setInputImage() once per frame, process().
@@ -138,26 +159,15 @@ class CMultiFusion {
   int iSmallH = 0;
 
  private:
-  enum class Task : int32_t;
   friend void* multithreadEngineMulti(CZEVParallelParam* worker, void* job);
 
   bool allocatePlanes();
   void releasePlanes();
   bool hasValidBurst() const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
-  int runStep(Task task, int jobCount, _tag_utils_IMAGEINFO* output = nullptr);
-  int runJob(Task task, CZEVParallelParam worker, _tag_utils_IMAGEINFO* output);
+  int runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output = nullptr);
 
   std::atomic<bool> jobFailed_{false};
-};
-
-/// The argument of multithreadEngineMulti().
-struct SMultiFusionJob {
-  /// 10 global alignment, 11 integral images, 12 block alignment, 13 simple fusion, 14 ghost
-  /// detection, 15 ghost clean-up, 16 weights, 17 weighted fusion. Any other id does nothing.
-  int32_t iTaskId;
-  CMultiFusion* pEngine;
-  _tag_utils_IMAGEINFO* pImg;  ///< The output of tasks 13 and 17.
 };
 
 /// Replaces a `keyIndex` outside the burst by the middle frame's, and fills the `frameCount`

@@ -17,6 +17,9 @@ namespace zev {
 
 enum class Neighbours { kNone, kFour, kEight };
 
+/// The `mode` of the exported region functions that stands for Neighbours::kEight.
+inline constexpr int kEightNeighbours = 1;
+
 /// Which pixels form regions.
 struct RegionRule {
   uint8_t lowest = 0;

@@ -1,11 +1,10 @@
 #include "multifusion/src/detail_class.h"
 #include "multifusion/src/regions.h"
+#include "multifusion/src/results.h"
 #include "zev/regions.h"
 
 namespace zev {
 namespace {
-
-constexpr int kNoBuffer = 1;
 
 constexpr RegionRule kZeros{.highest = 0};
 constexpr RegionRule kEdges{.lowest = 5};
@@ -21,12 +20,12 @@ Neighbours neighboursOf(int mode) {
 template <typename Paint>
 int paintSmallRegions(ConstPlane input, uint8_t* output, RegionRule rule, int limit, int mode,
                       const Paint& paint) {
-  if (!output) return kNoBuffer;
-  if (input.empty()) return 0;
+  if (!output) return kCannotServe;
+  if (input.empty()) return kDone;
 
   rule.neighbours = neighboursOf(mode);
   Regions regions;
-  if (!regions.find(input, rule)) return kNoBuffer;
+  if (!regions.find(input, rule)) return kCannotServe;
   regions.selectSmall(limit);
 
   const uint8_t* values = input.data;
@@ -38,7 +37,7 @@ int paintSmallRegions(ConstPlane input, uint8_t* output, RegionRule rule, int li
       for (int i = 0; i < count; ++i) paint(*output++, *values++, small[i]);
     }
   }
-  return 0;
+  return kDone;
 }
 
 }  // namespace

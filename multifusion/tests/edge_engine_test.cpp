@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <set>
@@ -117,10 +118,12 @@ void expectRefusal(CEdgeEnhance& engine, cv::Size size) {
   EXPECT_EQ(frame.image.width, size.width - 1);
   EXPECT_EQ(engine.pSrcImg, nullptr);
   EXPECT_EQ(engine.getEdge(&frame.image, &engine.edgeImg, nullptr, 51), 1);
-  EXPECT_EQ(engine.EdgeClassify(), 1);
   EXPECT_EQ(engine.EnhanceByFrequency(nullptr, nullptr, nullptr, nullptr), 1);
   engine.stParam = kBothStages;
   EXPECT_EQ(engine.denoise(&frame.image), 1);
+  EXPECT_EQ(engine.getEdgeThread(1, 0), 1);
+  EXPECT_EQ(engine.EnhanceByFrequencyThread(1, 0), 1);
+  EXPECT_EQ(engine.denoiseByNoiseMaskThread(1, 0, &frame.image), 1);
 }
 
 TEST(EdgeEngine, RefusesFramesThatDoNotFit) {
@@ -138,12 +141,23 @@ TEST(EdgeEngine, RefusesFramesThatDoNotFit) {
   for (const cv::Size impossible : {cv::Size{-16, 16}, {65536, 65536}}) {
     EXPECT_EQ(engine.Init(impossible.width, impossible.height), 4);
     EXPECT_EQ(engine.iWidth, 16);
+    EXPECT_EQ(engine.EdgeClassify(), 1);
+    EXPECT_EQ(engine.EdgeClassifyThread(1, 0), 1);
     expectRefusal(engine, {16, 16});
   }
   for (const cv::Size tiny : {cv::Size{7, 16}, {16, 7}}) {
     ASSERT_EQ(engine.Init(tiny.width, tiny.height), 0);
     expectRefusal(engine, tiny);
   }
+}
+
+TEST(EdgeEngine, ClassifiesEdgeValuesWithoutAFrame) {
+  CEdgeEnhance engine;
+  ASSERT_EQ(engine.Init(8, 1), 0);
+  std::ranges::copy(Bytes{7, 8, 29, 30, 69, 70, 254, 255}, engine.edgeImg.plane[0]);
+  ASSERT_EQ(engine.EdgeClassify(), 0);
+  const uint8_t* classes = engine.classImg.plane[0];
+  EXPECT_EQ(Bytes(classes, classes + 8), (Bytes{20, 21, 21, 22, 22, 23, 23, 4}));
 }
 
 TEST(EdgeEngine, AStageThatFailsLeavesTheFrameAlone) {

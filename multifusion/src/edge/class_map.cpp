@@ -79,13 +79,13 @@ Rgb colourOf(uint8_t code) {
 }  // namespace
 
 int CEdgeEnhance::EdgePostProcess() {
-  if (!isInitialised(*this)) return kBadArgument;
+  if (!isInitialised(*this)) return kCannotServe;
   const ConstPlane edges = planeOf(edgeImg);
-  if (classifyRegions(edges, aClassThresh, planeOf(classImg))) return 0;
+  if (classifyRegions(edges, aClassThresh, planeOf(classImg))) return kDone;
 
   std::transform(edges.data, edges.data + edges.area(), classImg.plane[0],
                  [](uint8_t value) { return value >= kStrongEdges.lowest ? 255 : 0; });
-  return kNoWorkMemory;
+  return kCannotServe;
 }
 
 void dumpFrequency(const unsigned char* map, int width, int height) {

@@ -6,6 +6,7 @@
 
 #include "multifusion/src/edge/engine.h"
 #include "multifusion/src/edge/pixel_kernels.h"
+#include "multifusion/src/regions.h"
 #include "multifusion/src/step_timer.h"
 #include "platform/log.h"
 #include "utils/src/jobs.h"
@@ -43,23 +44,10 @@ void freePlanes(CEdgeEnhance& engine) {
   }
 }
 
-bool accepts(const CEdgeEnhance& engine, const _tag_utils_IMAGEINFO* image) {
-  return isInitialised(engine) && image && image->plane[0] && image->pitch[0] == engine.iWidth &&
-         image->height == engine.iHeight &&
-         std::min(engine.iWidth, engine.iHeight) >= kSmoothingScale;
-}
-
-void runTask(CEdgeEnhance& engine, SEdgeEnhanceJob::Task task,
+void runStep(CEdgeEnhance& engine, SEdgeEnhanceJob::Task task,
              _tag_utils_IMAGEINFO* image = nullptr) {
   SEdgeEnhanceJob job{task, &engine, image};
   runJobs(engine.parallel, multithreadEngineEdgeEnhance, &job, engine.iJobNum);
-}
-
-int runTimedTask(CEdgeEnhance& engine, SEdgeEnhanceJob::Task task, LogSite site) {
-  if (!accepts(engine, engine.pSrcImg)) return kBadArgument;
-  const StepTimer timer(site, StepTimer::Style::kEdge);
-  runTask(engine, task);
-  return 0;
 }
 
 }  // namespace
@@ -80,14 +68,14 @@ int CEdgeEnhance::Init(int width, int height) {
   iWidth = width;
   iHeight = height;
   std::copy(kClassThresholds.begin(), kClassThresholds.end(), aClassThresh);
-  return 0;
+  return kDone;
 }
 
 int CEdgeEnhance::process(_tag_utils_IMAGEINFO* img, const SEdgeEnhanceParam* param) {
   logTrace(kProcessEntrySite);
   if (!param || !accepts(*this, img)) {
     logTrace(kRefusalSite);
-    return kBadArgument;
+    return kCannotServe;
   }
   const StepTimer timer(kProcessTimeSite, StepTimer::Style::kEdge);
   pSrcImg = img;
@@ -97,7 +85,7 @@ int CEdgeEnhance::process(_tag_utils_IMAGEINFO* img, const SEdgeEnhanceParam* pa
   stParam = *param;
 
   if (stParam.iEELevel >= 1) {
-    if (const int error = getEdge(img, &edgeImg, nullptr, kDetailKernel)) return error;
+    if (const int result = getEdge(img, &edgeImg, nullptr, kDetailKernel)) return result;
     EdgeClassify();
     EnhanceByFrequency(nullptr, nullptr, nullptr, nullptr);
   }
@@ -109,34 +97,40 @@ int CEdgeEnhance::getEdge(const _tag_utils_IMAGEINFO* img, _tag_utils_IMAGEINFO*
                           _tag_utils_IMAGEINFO*, int kernel) {
   logTrace(kEdgeEntrySite);
   if (!accepts(*this, pSrcImg) || !accepts(*this, img) || !accepts(*this, edge)) {
-    return kBadArgument;
+    return kCannotServe;
   }
   {
     const StepTimer timer(kEdgeTimeSite, StepTimer::Style::kEdge);
-    const int error = getSmoothFast(img->plane[0], edge->plane[0], iWidth, iHeight, kernel, 0.0);
-    if (error) return error;
-    runTask(*this, SEdgeEnhanceJob::kDetail);
+    const int result = getSmoothFast(img->plane[0], edge->plane[0], iWidth, iHeight, kernel, 0.0);
+    if (result != kDone) return result;
+    runStep(*this, SEdgeEnhanceJob::kSplitDetail);
   }
   logTrace(kEdgeExitSite);
-  return 0;
+  return kDone;
 }
 
 int CEdgeEnhance::EdgeClassify() {
-  return runTimedTask(*this, SEdgeEnhanceJob::kClassify, kClassifySite);
+  if (!isInitialised(*this)) return kCannotServe;
+  const StepTimer timer(kClassifySite, StepTimer::Style::kEdge);
+  runStep(*this, SEdgeEnhanceJob::kClassify);
+  return kDone;
 }
 
 int CEdgeEnhance::EnhanceByFrequency(_tag_utils_IMAGEINFO*, unsigned char*, unsigned char*, char*) {
-  return runTimedTask(*this, SEdgeEnhanceJob::kEnhance, kEnhanceSite);
+  if (!accepts(*this, pSrcImg)) return kCannotServe;
+  const StepTimer timer(kEnhanceSite, StepTimer::Style::kEdge);
+  runStep(*this, SEdgeEnhanceJob::kEnhance);
+  return kDone;
 }
 
 int CEdgeEnhance::denoise(_tag_utils_IMAGEINFO* img) {
-  if (stParam.iDenoiseLevel < 1) return 0;
-  if (!accepts(*this, img)) return kBadArgument;
+  if (stParam.iDenoiseLevel < 1) return kDone;
+  if (!accepts(*this, img)) return kCannotServe;
 
   StepTimer timer;
-  int error =
+  int result =
       getSmoothFast(img->plane[0], smoothImg.plane[0], iWidth, iHeight, kNoiseKernel, kNoiseSigma);
-  if (error) return error;
+  if (result != kDone) return result;
   timer.lap(kNoiseSmoothingSite, "getSmoothFast");
 
   measureEdges(img->plane[0], smoothImg.plane[0], edgeImg.plane[0], areaOf(iWidth, iHeight));
@@ -144,12 +138,12 @@ int CEdgeEnhance::denoise(_tag_utils_IMAGEINFO* img) {
 
   const int limit =
       std::min(stParam.iDenoiseLevel, INT_MAX - kSpeckSizeAtLevelZero) + kSpeckSizeAtLevelZero;
-  error = GetNoiseByEdge(iWidth, iHeight, edgeImg.plane[0], noiseMaskImg.plane[0], limit,
-                         kEightNeighbours);
-  if (error) return error;
+  result = GetNoiseByEdge(iWidth, iHeight, edgeImg.plane[0], noiseMaskImg.plane[0], limit,
+                          kEightNeighbours);
+  if (result != kDone) return result;
   timer.lap(kNoiseMaskSite, "getnoise");
 
-  runTask(*this, SEdgeEnhanceJob::kBlendNoise, img);
+  runStep(*this, SEdgeEnhanceJob::kBlendNoise, img);
   timer.lap(kNoiseBlendSite, "fusion");
-  return 0;
+  return kDone;
 }

@@ -1,14 +1,13 @@
 // What the parts of the edge engine share.
 #pragma once
 
+#include <algorithm>
+
+#include "multifusion/src/results.h"
 #include "utils/src/plane.h"
 #include "zev/edge_enhance.h"
 
 namespace zev::edge {
-
-inline constexpr int kBadArgument = 1;
-inline constexpr int kNoWorkMemory = 1;
-inline constexpr int kNoImage = 4;
 
 /// The smoothing works on a plane this many times narrower and lower.
 inline constexpr int kSmoothingScale = 8;
@@ -17,11 +16,15 @@ inline constexpr int kSmoothingScale = 8;
 inline constexpr int kNoiseKernel = 3;
 inline constexpr double kNoiseSigma = 1.0;
 
-/// The mode of GetNoiseByEdge() in which corners connect.
-inline constexpr int kEightNeighbours = 1;
-
 /// Init() allocates the noise mask last.
 inline bool isInitialised(const CEdgeEnhance& engine) { return engine.noiseMaskImg.plane[0]; }
+
+/// Whether the engine can work on plane 0 of `image`.
+inline bool accepts(const CEdgeEnhance& engine, const _tag_utils_IMAGEINFO* image) {
+  return isInitialised(engine) && image && image->plane[0] && image->pitch[0] == engine.iWidth &&
+         image->height == engine.iHeight &&
+         std::min(engine.iWidth, engine.iHeight) >= kSmoothingScale;
+}
 
 inline Plane planeOf(const _tag_utils_IMAGEINFO& image) {
   return {image.plane[0], image.pitch[0], image.height};

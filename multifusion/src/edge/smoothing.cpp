@@ -4,6 +4,7 @@
 #include "multifusion/src/edge/engine.h"
 #include "multifusion/src/edge/pixel_kernels.h"
 #include "multifusion/src/opencv_adapter.h"
+#include "multifusion/src/regions.h"
 #include "platform/log.h"
 #include "utils/src/buffer.h"
 #include "zev/edge_enhance.h"
@@ -39,7 +40,7 @@ int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int h
   const bool smoothed = memory && opencv::resizeBilinear({src, width, height}, small) &&
                         opencv::smoothGaussian(small, small, taps, taps, sigma) &&
                         opencv::resizeBilinear(small, {dst, width, height});
-  return smoothed ? 0 : imageFailure(kSmoothingFailureSite);
+  return smoothed ? kDone : imageFailure(kSmoothingFailureSite);
 }
 
 int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int smallWidth,
@@ -57,11 +58,11 @@ int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int s
     return imageFailure(kMaskFailureSite);
   }
   measureEdges(work.data, smooth.data, work.data, area);
-  const int error =
+  const int result =
       GetNoiseByEdge(smallWidth, smallHeight, work.data, work.data, limit, kEightNeighbours);
-  if (error) return error;
+  if (result != kDone) return result;
 
   const bool enlarged = opencv::resizeBilinear(smooth, {smoothOut, luma.width, luma.height}) &&
                         opencv::resizeBilinear(work, {maskOut, luma.width, luma.height});
-  return enlarged ? 0 : imageFailure(kMaskFailureSite);
+  return enlarged ? kDone : imageFailure(kMaskFailureSite);
 }

@@ -1,11 +1,13 @@
 // What the engine's workers do with their rows.
 #include <array>
 
+#include "multifusion/src/edge/engine.h"
 #include "multifusion/src/edge/pixel_kernels.h"
 #include "utils/src/jobs.h"
 #include "zev/edge_enhance.h"
 
 using namespace zev;
+using namespace zev::edge;
 
 namespace {
 
@@ -33,41 +35,46 @@ float gainFactor(int gain) {
 
 }  // namespace
 
-int CEdgeEnhance::getEdgeThread(int count, int index) {
-  const Stretch stretch(*this, count, index);
+int CEdgeEnhance::getEdgeThread(int workerCount, int workerIndex) {
+  if (!accepts(*this, pSrcImg)) return kCannotServe;
+  const Stretch stretch(*this, workerCount, workerIndex);
   splitDetail(stretch.of(*pSrcImg), stretch.of(edgeImg), stretch.of<int16_t>(diffImg),
               stretch.size);
-  return 0;
+  return kDone;
 }
 
-int CEdgeEnhance::EdgeClassifyThread(int count, int index) {
-  const Stretch stretch(*this, count, index);
+int CEdgeEnhance::EdgeClassifyThread(int workerCount, int workerIndex) {
+  if (!isInitialised(*this)) return kCannotServe;
+  const Stretch stretch(*this, workerCount, workerIndex);
   classifyEdges(stretch.of(edgeImg), std::to_array(aClassThresh), stretch.of(classImg),
                 stretch.size);
-  return 0;
+  return kDone;
 }
 
-int CEdgeEnhance::EnhanceByFrequencyThread(int count, int index) {
-  const Stretch stretch(*this, count, index);
+int CEdgeEnhance::EnhanceByFrequencyThread(int workerCount, int workerIndex) {
+  if (!accepts(*this, pSrcImg)) return kCannotServe;
+  const Stretch stretch(*this, workerCount, workerIndex);
   const ClassGains gains = {gainFactor(stParam.iGainClass20), gainFactor(stParam.iGainClass21),
                             gainFactor(stParam.iGainClass22), gainFactor(stParam.iGainClass23)};
   addDetail(stretch.of(*pSrcImg), stretch.of<int16_t>(diffImg), stretch.of(classImg), gains,
             stretch.size);
-  return 0;
+  return kDone;
 }
 
-int CEdgeEnhance::denoiseByNoiseMaskThread(int count, int index, _tag_utils_IMAGEINFO* img) {
-  const Stretch stretch(*this, count, index);
+int CEdgeEnhance::denoiseByNoiseMaskThread(int workerCount, int workerIndex,
+                                           _tag_utils_IMAGEINFO* img) {
+  if (!accepts(*this, img)) return kCannotServe;
+  const Stretch stretch(*this, workerCount, workerIndex);
   blendNoise(stretch.of(*img),
              {stretch.of(smoothImg), stretch.of(edgeImg), stretch.of(noiseMaskImg)},
              {stParam.iKeepLow, stParam.iKeepMid, stParam.iKeepHigh}, stretch.size);
-  return 0;
+  return kDone;
 }
 
 void* multithreadEngineEdgeEnhance(CZEVParallelParam* worker, void* job) {
   const auto& [task, engine, image] = *static_cast<const SEdgeEnhanceJob*>(job);
   switch (task) {
-    case SEdgeEnhanceJob::kDetail:
+    case SEdgeEnhanceJob::kSplitDetail:
       engine->getEdgeThread(worker->count, worker->index);
       break;
     case SEdgeEnhanceJob::kClassify:

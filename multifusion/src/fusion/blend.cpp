@@ -11,7 +11,6 @@
 #include "utils/src/numeric.h"
 
 using namespace zev;
-using namespace zev::fusion;
 
 namespace {
 
@@ -85,7 +84,7 @@ void averageRows(const CMultiFusion& engine, int plane, RowBand rows,
 
 int CMultiFusion::doGetGhostWeight(int) {
   const StepTimer timer(kWeightSite);
-  return runStep(Task::kWeigh, iJobNum);
+  return runStep(SMultiFusionJob::kWeigh, iJobNum);
 }
 
 int CMultiFusion::doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int) {
@@ -100,7 +99,7 @@ int CMultiFusion::doGetGhostWeightThread(int workerCount, int workerIndex, int) 
 
 int CMultiFusion::fusionByWeight(_tag_utils_IMAGEINFO* output, int) {
   const StepTimer timer(kBlendSite);
-  return runStep(Task::kBlend, iJobNum, output);
+  return runStep(SMultiFusionJob::kBlend, iJobNum, output);
 }
 
 int CMultiFusion::fusionByWeightThreadNeon(int workerCount, int workerIndex,
@@ -130,7 +129,7 @@ int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
   copyGeometry(inputImg[0], *output);
   std::memmove(output->plane[kLuma], inputImg[0].plane[kLuma], iImgSize);
   std::memmove(output->plane[kChroma], inputImg[0].plane[kChroma], iImgSize / 2);
-  return runStep(Task::kAverage, iJobNum, output);
+  return runStep(SMultiFusionJob::kAverage, iJobNum, output);
 }
 
 int CMultiFusion::FusionSimpleThread(int workerCount, int workerIndex,

@@ -90,11 +90,11 @@ int CMultiFusion::imageAlignBlock() {
   std::ranges::fill(unalignNum, 0);
   {
     const StepTimer timer(kIntegralSite);
-    runStep(Task::kBuildIntegrals, iFrameNum);
+    runStep(SMultiFusionJob::kBuildIntegrals, iFrameNum);
   }
   {
     const StepTimer timer(kBlockSearchSite);
-    runStep(Task::kAlignBlocks, iFrameNum);
+    runStep(SMultiFusionJob::kAlignBlocks, iFrameNum);
   }
 
   const int allowance =

@@ -38,6 +38,31 @@ void releaseSeries(T* (&planes)[CMultiFusion::kMaxFrames]) {
 
 bool isUnsetOr(int value, int expected) { return value == 0 || value == expected; }
 
+int runJob(CZEVParallelParam worker, const SMultiFusionJob& job) {
+  const auto [task, engine, output] = job;
+  const auto [index, count] = worker;
+  switch (task) {
+    case SMultiFusionJob::kAlignFrames:
+      return engine->AlignGlobalThread(count, index);
+    case SMultiFusionJob::kBuildIntegrals:
+      return engine->getGrayRegionSumThread(count, index);
+    case SMultiFusionJob::kAlignBlocks:
+      return engine->AlignBlockThread(count, index);
+    case SMultiFusionJob::kAverage:
+      return engine->FusionSimpleThread(count, index, output);
+    case SMultiFusionJob::kDetectGhosts:
+      return engine->doGetGhostThread(count, index);
+    case SMultiFusionJob::kCleanGhosts:
+      return engine->doGhostPostprocessThread(count, index, 0);
+    case SMultiFusionJob::kWeigh:
+      return engine->doGetGhostWeightThreadNeon(count, index, 0);
+    case SMultiFusionJob::kBlend:
+      return engine->fusionByWeightThreadNeon(count, index, output, 0);
+    default:
+      return kDone;
+  }
+}
+
 }  // namespace
 
 int doMultiFusionProcess(int frameCount, int width, int height, _tag_utils_IMAGEINFO** inputs,
@@ -146,40 +171,15 @@ int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
   return kDone;
 }
 
-int CMultiFusion::runStep(Task task, int jobCount, _tag_utils_IMAGEINFO* output) {
-  SMultiFusionJob job{static_cast<int32_t>(task), this, output};
+int CMultiFusion::runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output) {
+  SMultiFusionJob job{task, this, output};
   jobFailed_ = false;
   runJobs(parallel, multithreadEngineMulti, &job, jobCount);
   return jobFailed_ ? kCannotServe : kDone;
 }
 
-int CMultiFusion::runJob(Task task, CZEVParallelParam worker, _tag_utils_IMAGEINFO* output) {
-  const auto [index, count] = worker;
-  switch (task) {
-    case Task::kAlignFrames:
-      return AlignGlobalThread(count, index);
-    case Task::kBuildIntegrals:
-      return getGrayRegionSumThread(count, index);
-    case Task::kAlignBlocks:
-      return AlignBlockThread(count, index);
-    case Task::kAverage:
-      return FusionSimpleThread(count, index, output);
-    case Task::kDetectGhosts:
-      return doGetGhostThread(count, index);
-    case Task::kCleanGhosts:
-      return doGhostPostprocessThread(count, index, 0);
-    case Task::kWeigh:
-      return doGetGhostWeightThreadNeon(count, index, 0);
-    case Task::kBlend:
-      return fusionByWeightThreadNeon(count, index, output, 0);
-  }
-  return kDone;
-}
-
 void* multithreadEngineMulti(CZEVParallelParam* worker, void* job) {
-  const auto [taskId, engine, output] = *static_cast<const SMultiFusionJob*>(job);
-  if (engine->runJob(CMultiFusion::Task{taskId}, *worker, output) != kDone) {
-    engine->jobFailed_ = true;
-  }
+  const auto& record = *static_cast<const SMultiFusionJob*>(job);
+  if (runJob(*worker, record) != kDone) record.pEngine->jobFailed_ = true;
   return nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "multifusion/src/fusion/engine.h"
 #include "multifusion/src/opencv_adapter.h"
+#include "multifusion/src/regions.h"
 #include "multifusion/src/step_timer.h"
 #include "utils/src/buffer.h"
 #include "zev/regions.h"
@@ -25,7 +26,6 @@ constexpr uint8_t kStill = 255;
 constexpr uint8_t kGhostThreshold = 10;
 constexpr int kSmoothingWidth = 13;
 constexpr int kLargestSpeck = 25;
-constexpr int kEightNeighbours = 1;
 
 int gridSide(int side, int scale) {
   const int64_t cells = std::max<int64_t>(divideOrZero<int64_t>(side, scale), 256);
@@ -65,7 +65,7 @@ bool cleanAndEnlarge(ConstPlane raw, Plane mask) {
   const Plane content =
       isEnginesGrid ? contentOf(grid, mask.width, mask.height, kGhostScale) : grid;
   return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
-                           kEightNeighbours) == 0 &&
+                           kEightNeighbours) == kDone &&
          opencv::erode(grid) && opencv::erode(grid) &&
          opencv::smoothGaussian(grid, grid, kernel, kernel, 0) &&
          opencv::resizeBilinear(content, mask);
@@ -114,7 +114,7 @@ void ghostPostProcess(int smallWidth, int smallHeight, const unsigned char* smal
 
 int CMultiFusion::doGetGhost() {
   const StepTimer timer(kGhostDetectionSite);
-  return runStep(Task::kDetectGhosts, iJobNum);
+  return runStep(SMultiFusionJob::kDetectGhosts, iJobNum);
 }
 
 int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
@@ -128,7 +128,7 @@ int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
 
 int CMultiFusion::doGhostPostprocess(int) {
   const StepTimer timer(kGhostCleanUpSite);
-  return runStep(Task::kCleanGhosts, iJobNum);
+  return runStep(SMultiFusionJob::kCleanGhosts, iJobNum);
 }
 
 int CMultiFusion::doGhostPostprocessThread(int workerCount, int workerIndex, int) {

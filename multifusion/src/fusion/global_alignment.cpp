@@ -29,7 +29,7 @@ int CMultiFusion::imageAlignGlobalAverageLight() {
   if (!hasValidBurst()) return kCannotServe;
   const StepTimer timer(kAlignmentSite);
   globalMV[0] = {0, 0, 1, 0};
-  runStep(Task::kAlignFrames, iFrameNum);
+  runStep(SMultiFusionJob::kAlignFrames, iFrameNum);
 
   iAlignNum = 0;
   for (int slot = 0; slot < iFrameNum; ++slot) {
