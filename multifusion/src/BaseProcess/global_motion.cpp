@@ -57,7 +57,7 @@ class KeySamples {
     forEachSpan([&](ptrdiff_t offset) {
       uint8_t samples[kSpanSamples];
       gatherSpan(window_.data + offset, samples);
-      sum += sumSpanDifferences(samples, window + offset, 1);
+      sum += plain::sumSpanDifferences(samples, window + offset, 1);
     });
     return sum;
   }
