@@ -40,8 +40,9 @@ namespace zev_utils {
 /// Converts frames on a pool of workers, and owns a dictionary for each direction. Its conversions
 /// compute what the dictionaries hold, which is faster than looking it up.
 ///
-/// The source's pitch[0] is the pitch, in pixels, of every plane of both frames. All results are 0
-/// unless noted; a dictionary that cannot be allocated stays null and is tried again next time.
+/// The source's pitch[0] counts the pixels per row of every plane of both frames. Rows are
+/// converted whole, padding included, and no width is read. All results are 0 unless noted; a
+/// dictionary that cannot be allocated stays null and is tried again next time.
 class ColorConvert {
  public:
   ZEV_API ColorConvert();

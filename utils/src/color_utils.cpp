@@ -40,10 +40,7 @@ void fillDictionary(uint8_t* dictionary, zev::RowBand share, void (*fillRun)(int
 template <typename Byte>
 zev::TwoPlaneFrame<Byte> frameOf(const _tag_utils_IMAGEINFO& yuv,
                                  const _tag_utils_IMAGEINFO& source) {
-  const int pitch = source.pitch[0];
-  return {{yuv.plane[0], std::min(source.width, pitch), source.height, pitch},
-          yuv.plane[1],
-          yuv.format};
+  return {{yuv.plane[0], source.pitch[0], source.height}, yuv.plane[1], yuv.format};
 }
 
 /// Describes packed planes. A descriptor has no const form; the converter only reads its source.

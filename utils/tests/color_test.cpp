@@ -36,29 +36,30 @@ Triple expectedYuv(int r, int g, int b) {
 
 /// One frame in both forms, each at first noise, with every plane in a buffer of its own.
 struct Frames {
-  int width, height, format, pitch = width;
-  Bytes luma = randomBytes(pitch * height, 1);
-  Bytes chroma = randomBytes(height / 2 * pitch, 2);
-  Bytes rgb = randomBytes(3 * pitch * height, 3);
+  int width, height, format;
+  Bytes luma = randomBytes(width * height, 1);
+  Bytes chroma = randomBytes(height / 2 * width, 2);
+  Bytes rgb = randomBytes(3 * width * height, 3);
 
+  /// Declares half of each row as padding, which must make no difference.
   _tag_utils_IMAGEINFO describe(int as, uint8_t* first, uint8_t* second) const {
-    return {uint32_t(as), width, height, {first, second}, {pitch}, 0, 0, 0, 0};
+    return {uint32_t(as), width / 2, height, {first, second}, {width}, 0, 0, 0, 0};
   }
   _tag_utils_IMAGEINFO yuvImage() { return describe(format, luma.data(), chroma.data()); }
   _tag_utils_IMAGEINFO rgbImage() { return describe(IMG_FMT_RGB24, rgb.data(), nullptr); }
 
-  uint8_t& u(int x, int y) { return chroma[y / 2 * pitch + x / 2 * 2 + (format == IMG_FMT_NV21)]; }
-  uint8_t& v(int x, int y) { return chroma[y / 2 * pitch + x / 2 * 2 + (format != IMG_FMT_NV21)]; }
+  uint8_t& u(int x, int y) { return chroma[y / 2 * width + x / 2 * 2 + (format == IMG_FMT_NV21)]; }
+  uint8_t& v(int x, int y) { return chroma[y / 2 * width + x / 2 * 2 + (format != IMG_FMT_NV21)]; }
 
   Frames afterToRgb(Triple convert(int, int, int) = expectedRgb) const {
     Frames f = *this;
     for (int i = 0; i < width * height; ++i) {
-      const int x = i % width, y = i / width, at = y * pitch + x;
+      const int x = i % width, y = i / width;
       const int nearX = std::min(x, width / 2 * 2 - 1), nearY = std::min(y, height / 2 * 2 - 1);
       const Triple pixel = nearX < 0 || nearY < 0
-                               ? convert(luma[at], 128, 128)
-                               : convert(luma[at], f.u(nearX, nearY), f.v(nearX, nearY));
-      std::copy(pixel.begin(), pixel.end(), &f.rgb[3 * at]);
+                               ? convert(luma[i], 128, 128)
+                               : convert(luma[i], f.u(nearX, nearY), f.v(nearX, nearY));
+      std::copy(pixel.begin(), pixel.end(), &f.rgb[3 * i]);
     }
     return f;
   }
@@ -66,9 +67,9 @@ struct Frames {
   Frames afterToYuv(Triple convert(int, int, int) = expectedYuv) const {
     Frames f = *this;
     for (int i = 0; i < width * height; ++i) {
-      const int x = i % width, y = i / width, at = y * pitch + x;
-      const Triple pixel = convert(rgb[3 * at], rgb[3 * at + 1], rgb[3 * at + 2]);
-      f.luma[at] = pixel[0];
+      const int x = i % width, y = i / width;
+      const Triple pixel = convert(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+      f.luma[i] = pixel[0];
       if (x % 2 || y % 2 || x + 1 == width || y + 1 == height) continue;
       f.u(x, y) = pixel[1];
       f.v(x, y) = pixel[2];
@@ -125,12 +126,8 @@ Bytes scrambleDictionary() {
 constexpr int kSweepStep = kSlowBuild ? 51 : 1;
 
 TEST(Color, GivesTheKnownValues) {
-  Frames frames{6,
-                2,
-                IMG_FMT_NV21,
-                6,
-                {255, 255, 0, 0, 16, 128, 0, 0, 0, 0, 0, 0},
-                {255, 128, 0, 0, 128, 128}};
+  Frames frames{
+      6, 2, IMG_FMT_NV21, {255, 255, 0, 0, 16, 128, 0, 0, 0, 0, 0, 0}, {255, 128, 0, 0, 128, 128}};
   frames.toRgb();
   EXPECT_EQ(Bytes(&frames.rgb[3], &frames.rgb[18]),
             (Bytes{255, 163, 255, 0, 135, 0, 0, 135, 0, 16, 16, 16, 128, 128, 128}));
@@ -203,9 +200,9 @@ TEST(Color, ConvertsAnySizeWithOrWithoutADictionary) {
   }
 }
 
-TEST(ColorConvert, UsesTheSourcesPitchForBothFrames) {
+TEST(ColorConvert, ConvertsWholeRowsOfTheSourcesPitch) {
   ColorConvert converter;
-  for (const Frames& frames : {Frames{70, 38, 1, 80}, Frames{641, 19, 2, 644}, Frames{2, 2, 1}}) {
+  for (const Frames& frames : {Frames{80, 38, 1}, Frames{643, 19, 2}, Frames{2, 2, 1}}) {
     Frames a = frames, b = frames;
     _tag_utils_IMAGEINFO rgb = a.rgbImage(), yuv = b.yuvImage();
     rgb.pitch[0] = yuv.pitch[0] = 1;
@@ -218,7 +215,7 @@ TEST(ColorConvert, UsesTheSourcesPitchForBothFrames) {
 
 TEST(ColorConvert, KeepsSmallFramesOnTheCallersThread) {
   for (const int pitch : {640, 642}) {
-    Frames frames{2, 2, IMG_FMT_NV21, pitch};
+    Frames frames{pitch, 2, IMG_FMT_NV21};
     _tag_utils_IMAGEINFO rgb = frames.rgbImage();
     ColorConvert converter;
     const Fault noDictionary(Resource::kMemory);
@@ -251,11 +248,11 @@ TEST(ColorConvert, OneShotCallsWorkWhateverFails) {
 TEST(ColorConvert, RemapsWithTheOldChromaAndKeepsTheBottomRightPixels) {
   const Bytes dictionary = scrambleDictionary();
   ColorConvert converter;
-  for (Frames frames : {Frames{6, 36, 1, 8}, Frames{5, 3, 2}}) {
+  for (Frames frames : {Frames{8, 36, 1}, Frames{5, 3, 2}}) {
     Frames expected = frames;
     for (int y = 0; y < frames.height / 2 * 2; ++y) {
       for (int x = 0; x < frames.width / 2 * 2; ++x) {
-        uint8_t& luma = expected.luma[y * frames.pitch + x];
+        uint8_t& luma = expected.luma[y * frames.width + x];
         const Triple pixel = scramble(luma, frames.u(x, y), frames.v(x, y));
         std::tie(luma, expected.u(x, y), expected.v(x, y)) = std::tuple_cat(pixel);
       }
