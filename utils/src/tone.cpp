@@ -83,8 +83,9 @@ void CalAdjustImageByManuallyMatrix(unsigned char* table, int referenceIndex, in
 }
 
 void CalContrast(unsigned char* table, float factor) {
-  if (factor > 0)
+  if (factor > 0) {
     transformEntries(table, [&](float t) { return toByte((t - 128) * factor + 128); });
+  }
 }
 
 void CalSaturation(unsigned char* firstChroma, unsigned char* secondChroma, float factor) {

@@ -90,7 +90,8 @@ class Compression {
   uint8_t lifted(int level, float peak) const {
     if (position(level) == 0) return 0;  // The divisor of a black frame is 0 as well.
     const float power = std::pow(position(level) / divisor_, kLiftPower);
-    // The divisor is truncated, which lets the levels of a nearly black frame pass white.
+    // The divisor is truncated, which lets the noise of a covered lens pass white. Wrapping around
+    // would make those levels darker than the ones below them.
     return clampToByte(truncateToInt(std::fma(peak, power, 0.5f)));
   }
 
