@@ -20,7 +20,7 @@ target_compile_options(zev_options INTERFACE
 target_compile_definitions(zev_options INTERFACE
   "HWY_DISABLED_TARGETS=(~(HWY_NEON|HWY_AVX2|HWY_SSSE3))")
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
-  target_compile_options(zev_options INTERFACE -mssse3)
+  target_compile_options(zev_options INTERFACE -mssse3 -mpopcnt)
 endif()
 
 # zev_add_module(<name> SOURCES ... [USES <module>...] [LIBRARIES ...])
