@@ -32,26 +32,36 @@ Bytes randomMebibyte() {
 void md5(benchmark::State& state) {
   const Bytes input = randomMebibyte();
   uint8_t digest[16];
-  run(state, {"MD5, 1 MiB", "libcrypto EVP_md5", 1.1, [&] { MD5(input.data(), kSize).digest(); },
-              [&] { EVP_Digest(input.data(), kSize, digest, nullptr, EVP_md5(), nullptr); }});
+  run(state,
+      {.job = "MD5, 1 MiB",
+       .peerName = "libcrypto EVP_md5",
+       .goal = 1.1,
+       .ours = [&] { MD5(input.data(), kSize).digest(); },
+       .peer = [&] { EVP_Digest(input.data(), kSize, digest, nullptr, EVP_md5(), nullptr); }});
 }
 ZEV_RACE(md5);
 
 void base64Encode(benchmark::State& state) {
   const Bytes input = randomMebibyte();
   Bytes text(Base64encode_len(kSize));
-  run(state, {"Base64 encode, 1 MiB", "libcrypto EVP_EncodeBlock", 1.0,
-              [&] { Base64encode(reinterpret_cast<char*>(text.data()), input.data(), kSize); },
-              [&] { EVP_EncodeBlock(text.data(), input.data(), kSize); }});
+  run(state,
+      {.job = "Base64 encode, 1 MiB",
+       .peerName = "libcrypto EVP_EncodeBlock",
+       .goal = 1.0,
+       .ours = [&] { Base64encode(reinterpret_cast<char*>(text.data()), input.data(), kSize); },
+       .peer = [&] { EVP_EncodeBlock(text.data(), input.data(), kSize); }});
 }
 ZEV_RACE(base64Encode);
 
 void base64Decode(benchmark::State& state) {
   Bytes text(Base64encode_len(kSize)), output(kSize + 4);
   const int length = EVP_EncodeBlock(text.data(), randomMebibyte().data(), kSize);
-  run(state, {"Base64 decode, 1 MiB", "libcrypto EVP_DecodeBlock", 1.0,
-              [&] { Base64decode(output.data(), reinterpret_cast<const char*>(text.data())); },
-              [&] { EVP_DecodeBlock(output.data(), text.data(), length); }});
+  run(state,
+      {.job = "Base64 decode, 1 MiB",
+       .peerName = "libcrypto EVP_DecodeBlock",
+       .goal = 1.0,
+       .ours = [&] { Base64decode(output.data(), reinterpret_cast<const char*>(text.data())); },
+       .peer = [&] { EVP_DecodeBlock(output.data(), text.data(), length); }});
 }
 ZEV_RACE(base64Decode);
 
@@ -106,10 +116,16 @@ void aes(benchmark::State& state) {
   AesJob job = {uint32_t(state.range(2)), state.range(1) == 0};
   const auto ours = [&job] { job.ours(); };
   if (state.range(0) == 0) {
-    run(state, {job.name(), job.encrypts ? "libcrypto AES_encrypt" : "libcrypto AES_decrypt", 1.0,
-                ours, [&job] { job.portable(); }});
+    run(state, {.job = job.name(),
+                .peerName = job.encrypts ? "libcrypto AES_encrypt" : "libcrypto AES_decrypt",
+                .goal = 1.0,
+                .ours = ours,
+                .peer = [&job] { job.portable(); }});
   } else {
-    run(state, {job.name(), "libcrypto EVP, in hardware", 0, ours, [&job] { job.hardware(); }});
+    run(state,
+        {.job = job.name(), .peerName = "libcrypto EVP, in hardware", .ours = ours, .peer = [&job] {
+           job.hardware();
+         }});
   }
 }
 ZEV_RACE(aes)

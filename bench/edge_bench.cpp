@@ -44,12 +44,13 @@ void edgeProcess(benchmark::State& state) {
   CEdgeEnhance engine;
   engine.Init(luma.cols, luma.rows);
   StockEngine stock;
-  run(state, {.job = "Sharpen and denoise, 12 MP",
+  run(state, {.job = "CEdgeEnhance::process, both stages",
               .peerName = "OpenCV, stock calls",
               .goal = 0.5,
               .ours = [&] { engine.process(&image, &kParam); },
               .peer = [&] { stock.process(luma); },
-              .prepare = [&] { original.copyTo(luma); }});
+              .prepare = [&] { original.copyTo(luma); },
+              .threads = 8});
 }
 ZEV_RACE(edgeProcess);
 
@@ -59,7 +60,7 @@ void edgeNoiseRegions(benchmark::State& state) {
   stock.binary = stock.edge > 4;
   cv::Mat mask = stock.edge.clone();
   run(state,
-      {.job = "GetNoiseByEdge, 12 MP",
+      {.job = "GetNoiseByEdge",
        .peerName = "connectedComponentsWithStats",
        .goal = 0.5,
        .ours = [&] { GetNoiseByEdge(mask.cols, mask.rows, stock.edge.data, mask.data, 45, 1); },

@@ -22,7 +22,7 @@ void fuseBurst(benchmark::State& state) {
               .goal = 5,
               .ours = [&] { doMultiFusionProcess(7, 4000, 3000, pointers, &output, -1); },
               .peer = copyBurst,
-              .note = "8 threads"});
+              .threads = 8});
 }
 ZEV_RACE(fuseBurst);
 

@@ -46,8 +46,9 @@ void run(benchmark::State& state, const Race& race) {
   if (race.goal > 0) {
     std::snprintf(goal, sizeof goal, "%g%s", race.goal, ratio > race.goal ? " missed" : "");
   }
-  std::fprintf(table, "| %-38s | %7.2f | %-30s | %7.2f | %6.3f | %-4s | %s |\n", race.job.c_str(),
-               median(ours), race.peerName.c_str(), median(peer), ratio, goal, race.note.c_str());
+  std::fprintf(table, "| %-40s | %7d | %7.2f | %-30s | %7.2f | %6.3f | %-4s | %s |\n",
+               race.job.c_str(), race.threads, median(ours), race.peerName.c_str(), median(peer),
+               ratio, goal, race.note.c_str());
   std::fflush(table);
 }
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv) || !zev::bench::openTable()) return 1;
   cv::setNumThreads(0);  // Every peer runs on one thread.
   std::fprintf(zev::bench::table,
-               "| %-38s | ours ms | %-30s | peer ms | ratio  | goal | note |\n%s", "job", "peer",
-               "|---|---:|---|---:|---:|---|---|\n");
+               "| %-40s | threads | ours ms | %-30s | peer ms | ratio  | goal | note |\n%s", "job",
+               "peer", "|---|---:|---:|---|---:|---:|---|---|\n");
   return benchmark::RunSpecifiedBenchmarks() > 0 ? 0 : 1;
 }

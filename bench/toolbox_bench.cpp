@@ -44,7 +44,8 @@ void raceBlockAverage(benchmark::State& state, int kernel) {
               .peer =
                   [&] {
                     cv::blur(source, target, {15, 15});
-                  }});
+                  },
+              .threads = 4});
 }
 
 void blockAverageSmallKernel(benchmark::State& state) { raceBlockAverage(state, 15); }

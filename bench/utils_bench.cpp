@@ -36,13 +36,18 @@ struct Picture {
 void resizeNv21(benchmark::State& state) {
   scene::Frame from = photograph(), to(kSmallWidth, kSmallHeight);
   ZEVResize resizer(from.width, from.height, to.width, to.height);
-  run(state, {"YUVResizeNV21 to 1920x1080", "libyuv NV12Scale, bilinear", 1.0,
-              [&] { resizer.YUVResizeNV21(from.luma(), from.chroma(), to.luma(), to.chroma()); },
-              [&] {
-                libyuv::NV12Scale(from.luma(), from.width, from.chroma(), from.width, from.width,
-                                  from.height, to.luma(), to.width, to.chroma(), to.width, to.width,
-                                  to.height, libyuv::kFilterBilinear);
-              }});
+  run(state,
+      {.job = "YUVResizeNV21 to 1920x1080",
+       .peerName = "libyuv NV12Scale, bilinear",
+       .goal = 1.0,
+       .ours = [&] { resizer.YUVResizeNV21(from.luma(), from.chroma(), to.luma(), to.chroma()); },
+       .peer =
+           [&] {
+             libyuv::NV12Scale(from.luma(), from.width, from.chroma(), from.width, from.width,
+                               from.height, to.luma(), to.width, to.chroma(), to.width, to.width,
+                               to.height, libyuv::kFilterBilinear);
+           },
+       .threads = 4});
 }
 ZEV_RACE(resizeNv21);
 
@@ -50,16 +55,21 @@ void resizeRgb(benchmark::State& state) {
   Picture from;
   cv::Mat to(kSmallHeight, kSmallWidth, CV_8UC3);
   ZEVResize resizer(from.width, from.height, to.cols, to.rows);
-  run(state, {"RGBToRGBResize to 1920x1080", "cv::resize", 1.25,
-              [&] { resizer.RGBToRGBResize(from.rgb.data, to.data); },
-              [&] { cv::resize(from.rgb, to, to.size()); }});
+  run(state, {.job = "RGBToRGBResize to 1920x1080",
+              .peerName = "cv::resize",
+              .goal = 1.25,
+              .ours = [&] { resizer.RGBToRGBResize(from.rgb.data, to.data); },
+              .peer = [&] { cv::resize(from.rgb, to, to.size()); }});
 }
 ZEV_RACE(resizeRgb);
 
 void colorToRgb(benchmark::State& state) {
   Picture picture;
-  run(state, {"YUV2RGB_slow", "libyuv NV21ToRAW", 2.0, [&] { picture.toRgb(); },
-              [&] { picture.toRgbByLibyuv(); }});
+  run(state, {.job = "YUV2RGB_slow",
+              .peerName = "libyuv NV21ToRAW",
+              .goal = 2.0,
+              .ours = [&] { picture.toRgb(); },
+              .peer = [&] { picture.toRgbByLibyuv(); }});
 }
 ZEV_RACE(colorToRgb);
 
@@ -69,8 +79,12 @@ void colorToRgbWithConverter(benchmark::State& state) {
   setImginfo(rgb, yuv.width, yuv.width, yuv.height, IMG_FMT_RGB24, picture.rgb.data);
   ColorConvert converter;
   converter.getYUVToRGBDictionary();
-  run(state, {"NV21ToRGB, warm", "libyuv NV21ToRAW", 2.0, [&] { converter.NV21ToRGB(yuv, rgb); },
-              [&] { picture.toRgbByLibyuv(); }});
+  run(state, {.job = "NV21ToRGB, warm",
+              .peerName = "libyuv NV21ToRAW",
+              .goal = 2.0,
+              .ours = [&] { converter.NV21ToRGB(yuv, rgb); },
+              .peer = [&] { picture.toRgbByLibyuv(); },
+              .threads = 8});
 }
 ZEV_RACE(colorToRgbWithConverter);
 
@@ -78,12 +92,14 @@ void colorToRgbByLookUp(benchmark::State& state) {
   Picture p;
   ColorConvert converter;
   converter.getYUVToRGBDictionary();
-  run(state, {"YUV2RGBWithDictionary", "libyuv NV21ToRAW", 0,
-              [&] {
-                YUV2RGBWithDictionary(p.yuv.luma(), p.yuv.chroma(), p.width, p.height, p.rgb.data,
-                                      IMG_FMT_NV21, converter.yuvToRgbDictionary);
-              },
-              [&] { p.toRgbByLibyuv(); }});
+  run(state, {.job = "YUV2RGBWithDictionary",
+              .peerName = "libyuv NV21ToRAW",
+              .ours =
+                  [&] {
+                    YUV2RGBWithDictionary(p.yuv.luma(), p.yuv.chroma(), p.width, p.height,
+                                          p.rgb.data, IMG_FMT_NV21, converter.yuvToRgbDictionary);
+                  },
+              .peer = [&] { p.toRgbByLibyuv(); }});
 }
 ZEV_RACE(colorToRgbByLookUp);
 
@@ -91,12 +107,16 @@ void colorToYuv(benchmark::State& state) {
   Picture p;
   uint8_t* const luma = p.yuv.luma();
   uint8_t* const chroma = p.yuv.chroma();
-  run(state, {"RGB2NV21_slow", "libyuv RAWToI420", 2.0,
-              [&] { RGB2NV21_slow(p.rgb.data, p.width, p.height, luma, chroma, IMG_FMT_NV21); },
-              [&] {
-                libyuv::RAWToI420(p.rgb.data, 3 * p.width, luma, p.width, chroma, p.width / 2,
-                                  chroma + p.yuv.area() / 4, p.width / 2, p.width, p.height);
-              }});
+  run(state,
+      {.job = "RGB2NV21_slow",
+       .peerName = "libyuv RAWToI420",
+       .goal = 2.0,
+       .ours = [&] { RGB2NV21_slow(p.rgb.data, p.width, p.height, luma, chroma, IMG_FMT_NV21); },
+       .peer =
+           [&] {
+             libyuv::RAWToI420(p.rgb.data, 3 * p.width, luma, p.width, chroma, p.width / 2,
+                               chroma + p.yuv.area() / 4, p.width / 2, p.width, p.height);
+           }});
 }
 ZEV_RACE(colorToYuv);
 
@@ -104,8 +124,12 @@ ZEV_RACE(colorToYuv);
 void raceDictionary(benchmark::State& state, const char* job, int (ColorConvert::*build)()) {
   const std::vector<uint8_t> from(kDictionaryBytes, 1);
   std::vector<uint8_t> to(kDictionaryBytes);
-  run(state, {job, "one copy of 48 MiB", 10, [&] { (ColorConvert().*build)(); },
-              [&] { std::copy(from.begin(), from.end(), to.begin()); }});
+  run(state, {.job = job,
+              .peerName = "one copy of 48 MiB",
+              .goal = 10,
+              .ours = [&] { (ColorConvert().*build)(); },
+              .peer = [&] { std::copy(from.begin(), from.end(), to.begin()); },
+              .threads = 8});
 }
 
 void colorDictionaryToRgb(benchmark::State& state) {
