@@ -85,8 +85,9 @@ ZEV_API int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* v
 /// @param planes,pitches Three of each; a grey image uses the first.
 /// @param lines Rows of the full-size image; it is cut to those that are left. Whole MCU rows are
 /// written, as far as they lie in the image, so ask for multiples of the MCU height until the end.
-/// @return 0; JPG_ERR_PARAM for a null argument; JPG_ERR_CANCELLED, after which decoding can go on
-/// at the next MCU row; JPG_ERR_STREAM or JPG_ERR_UNSUPPORTED for corrupt data.
+/// @return 0; JPG_ERR_PARAM for a null argument; JPG_ERR_CANCELLED; JPG_ERR_STREAM or
+/// JPG_ERR_UNSUPPORTED for corrupt data. After a cancel the decoder stands at the next MCU row, yet
+/// all of `lines` count as delivered, so JpegDecoderReadMCUs() is the way to get the rest.
 ZEV_API int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                  const int64_t* pitches, void* reserved, int64_t* lines);
 
@@ -105,8 +106,9 @@ ZEV_API int JpegDecoderReadMCUs(JpgDecContext* decoder, JpgReadProp* request);
 /// count as delivered. The index starts afresh. The new frame may have another height, so the
 /// planes must have room for all of `lines`.
 /// @return As JpegDecoderCreate() and JpegDecoderScanlines(); also JPG_ERR_UNSUPPORTED when the new
-/// frame has other sampling factors, or has grown wider than the pitches. When the new headers
-/// fail, nothing can be decoded until another stream is bound.
+/// frame has more components, more chroma rows per line, or has grown wider than the pitches. When
+/// the new headers fail, nothing can be decoded until another stream is bound. Once they have named
+/// another mode than baseline, every further stream gives JPG_ERR_STREAM.
 ZEV_API int JpegDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                         const int64_t* pitches, void* reserved, int64_t* lines,
                                         void* stream);

@@ -243,6 +243,20 @@ TEST(DecoderNewStream, DecodesWithTheTablesHeldAndAFreshIndex) {
   }
 }
 
+TEST(DecoderNewStream, MayHaveOtherSamplingThatThePlanesHold) {
+  const Bytes file = makeFile({.width = 40, .height = 24, .h = 1, .v = 1});
+  for (const int components : {3, 1}) {
+    const Bytes next = makeFile({.width = 40, .height = 24, .components = components}, 2);
+    // Eight lines are a whole MCU row of the old frame, but half of one of 4:2:0.
+    for (const int lines : {24, 8}) {
+      MemoryStream stream = bare(next);
+      const Decoded output = DecoderHost(file).defaultScanlines(stream, 40, lines);
+      EXPECT_EQ(output.result, JPG_OK);
+      EXPECT_TRUE(sameBytes(output.planes[0], slice(modelSamples(next).planes[0], 0, 40 * lines)));
+    }
+  }
+}
+
 TEST(DecoderNewStream, NeverOutgrowsThePlanes) {
   const Bytes file = makeFile({.width = 40, .height = 24});
   const std::pair<MemoryStream, int> cases[] = {

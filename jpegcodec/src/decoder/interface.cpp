@@ -25,21 +25,28 @@ Pitches narrowed(const JpgDecContext& decoder, const int64_t* pitches) {
 class Frame {
  public:
   explicit Frame(const JpgDecContext& decoder)
-      : width_(decoder.width), height_(decoder.height), count_(decoder.componentCount) {
+      : width_(decoder.width),
+        height_(decoder.height),
+        count_(decoder.componentCount),
+        maxV_(decoder.maxV) {
     std::copy_n(decoder.components[0], kPlaneCount, components_.begin());
   }
 
-  int height() const { return height_; }
-
   /// Whether planes for this frame also hold the rows of the decoder's new one.
   bool admits(const JpgDecContext& decoder, const Pitches& pitches) const {
-    return decoder.componentCount == count_ &&
-           std::ranges::all_of(componentsOf(decoder), [&](const JpgCompInfo* component) {
-             const JpgCompInfo& old = components_[component->index];
-             const int columns = divideRoundingUp(component->width, 1 << decoder.scaleShift);
-             return component->h == old.h && component->v == old.v &&
-                    (decoder.width <= width_ || columns <= std::llabs(pitches[component->index]));
-           });
+    const auto fits = [&](const JpgCompInfo* component) {
+      const JpgCompInfo& old = components_[component->index];
+      const int columns = divideRoundingUp(component->width, 1 << decoder.scaleShift);
+      return component->v * maxV_ <= old.v * decoder.maxV &&
+             (component->width <= old.width || columns <= std::llabs(pitches[component->index]));
+    };
+    return decoder.componentCount <= count_ && std::ranges::all_of(componentsOf(decoder), fits);
+  }
+
+  /// The rows that planes for these lines surely have: whole MCU rows, down to the bottom edge.
+  int roomFor(int lines) const {
+    const int mcuHeight = kBlockSide * maxV_;
+    return std::max(lines, std::min(divideRoundingUp(lines, mcuHeight) * mcuHeight, height_));
   }
 
   /// Keeps the properties consistent after headers that failed half-way.
@@ -53,7 +60,7 @@ class Frame {
   }
 
  private:
-  int width_, height_, count_;
+  int width_, height_, count_, maxV_;
   std::array<JpgCompInfo, kPlaneCount> components_;
 };
 
@@ -125,11 +132,10 @@ int JpegDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* const* planes,
   if (const int result = bindStream(*decoder, stream, old, narrowed(*decoder, pitches))) {
     return result;
   }
-  // The host may count on the old frame's bottom edge to cut the last MCU row short.
+  // The new frame's last MCU row may reach further down than the old one's would have.
   const int height = decoder->height;
-  if (height > old.height()) {
-    setOutputHeight(*decoder, static_cast<int>(std::clamp<int64_t>(*lines, old.height(), height)));
-  }
+  const int room = old.roomFor(static_cast<int>(std::clamp<int64_t>(*lines, 0, height)));
+  setOutputHeight(*decoder, std::min(room, height));
   const int result = JpegDecoderScanlines(decoder, planes, pitches, reserved, lines);
   setOutputHeight(*decoder, std::min(height, decoder->height));
   if (result == JPG_OK) decoder->rowsDelivered -= static_cast<int32_t>(*lines);
