@@ -30,8 +30,7 @@ ZEV_API void alignTwoImg(const int* keyIntegral, const int* frameIntegral, int w
 
 /// For each block of a grid, finds the block of the key frame within `radius` whose sum is closest.
 /// It matches when the sums differ by at most 5000. Candidates outside the image are skipped.
-/// @param height The images' rows. If it does not reach past the grid, the grid is taken as
-/// centred.
+/// @param height The images' rows. If that ends inside the grid, the grid counts as centred.
 /// @param results One record per block, row by row; cleared when the radius is negative.
 /// @return The number of unmatched blocks.
 ZEV_API int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch, int height,

@@ -50,8 +50,7 @@ enum {
   JPG_ENC_PROP_PREVIEW_SCALE = 0x2004,  ///< uint64_t: the divisor 1, 2, 4 or 8, or 0 for none.
   JPG_ENC_PROP_PREVIEW_SIZE = 0x2005,   ///< JpgSizeValue, get only: whole MCUs at that scale.
   /// JpgPlaneBuffers, set after the scale: an image of the preview size in the input's layout,
-  /// which
-  /// receives what a decoder would give at that scale. Only for YUV input with colour.
+  /// which receives what a decoder would give at that scale. Only for YUV input with colour.
   JPG_ENC_PROP_PREVIEW_PLANES = 0x2006,
   JPG_ENC_PROP_SIZE = 0x2007,              ///< JpgSizeValue, [header].
   JPG_ENC_PROP_RESTART_INTERVAL = 0x2008,  ///< int64_t, [header]: 0 to 65535 MCUs.

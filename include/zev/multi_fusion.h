@@ -19,8 +19,7 @@
 /// @param output Arrives with planes 0 and 1, which may be the key frame's own, and receives the
 /// key frame's format, size and pitches. A size or pitch 0 that it already states must be the
 /// burst's.
-/// @param keyIndex The frame to align to. -1, or any other index outside the burst, is the middle
-/// one.
+/// @param keyIndex The frame to align to. An index outside the burst, such as -1, is the middle.
 /// @return 0; 1 for a burst that is not 2 to 7 frames as described above, with nothing touched, or
 /// when memory runs out; 2 when no frame aligns with the key frame. Only 0 writes the output.
 ZEV_API int doMultiFusionProcess(int frameCount, int width, int height,

@@ -1,5 +1,7 @@
 // Where the encoder meets our decoder: transcoding, the index, the preview and continuation.
 
+#include <thread>
+
 #include "jpegcodec/tests/decoder_host.h"
 #include "jpegcodec/tests/encoder_rig.h"
 
@@ -23,6 +25,17 @@ int copyRun(DecoderHost& decoder, Encoder& encoder, int column, int row, int cou
   run.count = count;
   JpgEncWriteHeader(encoder);
   return JpgEncStreamLayer(encoder, &run);
+}
+
+TEST(Codec, HandlesOnSeveralThreadsShareNothing) {
+  const Noise input(JPG_FMT_NV21, 120, 90);
+  const auto roundTrip = [&input] { return DecoderHost(Encoder(input).encode(input)).image(); };
+  std::array<Decoded, 4> results;
+  std::vector<std::thread> threads;
+  for (Decoded& result : results) threads.emplace_back([&] { result = roundTrip(); });
+  for (std::thread& thread : threads) thread.join();
+  for (const Decoded& result : results)
+    EXPECT_TRUE(result.result == JPG_OK && result == roundTrip());
 }
 
 TEST(Transcoding, KeepsEveryCoefficientWholeOrCropped) {

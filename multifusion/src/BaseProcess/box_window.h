@@ -70,7 +70,10 @@ struct BoxBand {
 
   /// The truncated mean of a box of 8-bit samples; 0 for an empty box.
   int mean(Span columns) const {
-    return height < 1 || columns.size() < 1 ? 0 : static_cast<int>(sum(columns) / area(columns));
+    if (height < 1 || columns.size() < 1) return 0;
+    const int64_t samples = area(columns);
+    if (samples > kMaxSamplesPerSum) return static_cast<int>(sum(columns) / samples);
+    return sliceSum(columns) / static_cast<int32_t>(samples);  // A narrow division is quicker.
   }
 
   int32_t sliceSum(Span columns) const {
