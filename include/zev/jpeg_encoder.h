@@ -102,8 +102,9 @@ ZEV_API int JpgEncoderGetProp(JpgEncContext* encoder, int64_t id, void* value, i
 /// @param rows Whole MCU rows of 8 or 16 rows, unless they end the image. Those past a known height
 /// are ignored. JPG_FMT_COEFFICIENTS codes the whole height, which must be known.
 /// @return 0; JPG_ERR_PARAM for a null argument or a wrong row count; JPG_ERR_UNSUPPORTED for
-/// formats 17 to 20, after the trailer, or in the middle of an MCU row; JPG_ERR_OVERFLOW;
-/// JPG_ERR_WRITE; JPG_ERR_CANCELLED, after which coding can go on at the next MCU row.
+/// formats 17 to 20, after the trailer or a short call, or in the middle of an MCU row;
+/// JPG_ERR_OVERFLOW; JPG_ERR_WRITE; JPG_ERR_CANCELLED, after which coding can go on at the next MCU
+/// row.
 ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
                                 const int32_t* pitches, const int32_t* startRow,
                                 const uint32_t* rows);

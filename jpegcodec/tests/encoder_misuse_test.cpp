@@ -105,20 +105,19 @@ TEST(Misuse, RowsStayInsideTheImage) {
   }
 }
 
-TEST(Misuse, ShortCallsOfAnUnknownHeightEachEndAnMcuRow) {
+TEST(Misuse, AShortCallEndsAnImageOfUnknownHeight) {
   for (const int format : {JPG_FMT_YUV420P, JPG_FMT_RGB24, JPG_FMT_RGB565}) {
     const Noise input(format, 20, 10);
     JpgEncCreateParam param = input.createParam(nullptr, nullptr);
     param.height = 0;
     Encoder encoder(param);
     ASSERT_EQ(encoder.set(JPG_ENC_PROP_INDEX_BUDGET, 1000), JPG_OK);
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(input.feed(encoder, 0, 10), JPG_OK);
-    EXPECT_EQ(input.feed(encoder, 0, 65516), JPG_ERR_PARAM);
+    EXPECT_EQ(input.feed(encoder, 0, 65536), JPG_ERR_PARAM);
+    ASSERT_EQ(input.feed(encoder, 0, 10), JPG_OK);
+    EXPECT_EQ(input.feed(encoder, 0, 10), JPG_ERR_UNSUPPORTED);
     JpgIndexValue index;
     EXPECT_EQ(encoder.get(JPG_ENC_PROP_INDEX, index), JPG_ERR_NOT_READY);
-    const std::vector<Block> blocks = blocksIn(encoder.finish());
-    ASSERT_EQ(blocks.size(), 24);
-    EXPECT_TRUE(std::equal(blocks.begin(), blocks.begin() + 12, blocks.begin() + 12));
+    EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
   }
 }
 

@@ -78,6 +78,9 @@ int admitRows(const JpgEncContext& encoder, int32_t& rows) {
   }
   if (rows <= 0) return JPG_ERR_PARAM;
   if (isHeightUnknown(encoder)) {
+    // A short call has ended the image: further rows would follow its padding.
+    if (!encoder.continuation && encoder.height % mcuHeight(encoder) != 0)
+      return JPG_ERR_UNSUPPORTED;
     return rows > kMaxFieldValue - encoder.height ? JPG_ERR_PARAM : JPG_OK;
   }
   if (encoder.continuation) return rows > kMaxFieldValue ? JPG_ERR_PARAM : JPG_OK;
