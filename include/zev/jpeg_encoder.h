@@ -44,7 +44,8 @@ enum {
   /// the stream and writes the header again.
   JPG_ENC_PROP_QUALITY = 0x2001,
   /// The 0 to 65529 bytes that follow "Exif" in an APP1 segment, with their count as the size. They
-  /// are not copied, and must stay valid until the header is written.
+  /// are not copied, and must stay valid until the header is written. In continuation mode they
+  /// go into each header that a later change of quality writes, and must stay valid for those.
   JPG_ENC_PROP_EXIF = 0x2002,
   JPG_ENC_PROP_PROGRESS = 0x2003,       ///< JpgProgressValue.
   JPG_ENC_PROP_PREVIEW_SCALE = 0x2004,  ///< uint64_t: the divisor 1, 2, 4 or 8, or 0 for none.
@@ -103,7 +104,7 @@ ZEV_API int JpgEncoderGetProp(JpgEncContext* encoder, int64_t id, void* value, i
 /// are ignored. JPG_FMT_COEFFICIENTS codes the whole height, which must be known.
 /// @return 0; JPG_ERR_PARAM for a null argument or a wrong row count; JPG_ERR_UNSUPPORTED for
 /// formats 17 to 20, after the trailer or a short call, or in the middle of an MCU row;
-/// JPG_ERR_OVERFLOW; JPG_ERR_WRITE; JPG_ERR_CANCELLED, after which coding can go on at the next MCU
+/// JPG_ERR_OVERFLOW; JPG_ERR_WRITE; JPG_ERR_CANCELLED, after which coding goes on at the next MCU
 /// row.
 ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
                                 const int32_t* pitches, const int32_t* startRow,

@@ -180,7 +180,8 @@ ZEV_API int JpgEncSetCompInfo(JpgEncContext* encoder, int32_t width, int32_t hei
 ZEV_API int JpgEncSetCompInfoWithoutQH(JpgEncContext* encoder, int32_t width, int32_t height);
 ZEV_API int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height);
 
-/// The bodies of the properties of the same meaning.
+/// The bodies of the properties of the same meaning. In continuation mode, change the quality
+/// through its property: JpgSetQuality() cannot write the header again, and refuses.
 ZEV_API int JpgSetQuality(JpgEncContext* encoder, int32_t quality);
 ZEV_API int JpgEncSetQualityMode(JpgEncContext* encoder, int32_t mode);
 ZEV_API int JpgEncRotateDQT(JpgEncContext* encoder, int32_t angle);

@@ -164,6 +164,18 @@ TEST(File, CancelledCodingGoesOnAtTheNextRow) {
   EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
 }
 
+TEST(File, CancelledRowsDoNotCountTowardAnUnknownHeight) {
+  const Noise input(JPG_FMT_YUV420P, 20, 40);
+  JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+  param.height = 0;
+  Encoder encoder(param);
+  const JpgProgressFunc hook = [](int32_t percent, void*) -> int32_t { return percent == 33; };
+  ASSERT_EQ(encoder.setValue(JPG_ENC_PROP_PROGRESS, JpgProgressValue{hook, nullptr}), JPG_OK);
+  EXPECT_EQ(input.feed(encoder, 0, 40), JPG_ERR_CANCELLED);
+  EXPECT_EQ(input.feed(encoder, 16, 24), JPG_OK);
+  EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
+}
+
 TEST(File, ContinuationRewritesItsHeaderForANewQuality) {
   const Noise input(JPG_FMT_YUV420P, 16, 16);
   JpgEncCreateParam param = input.createParam(nullptr, nullptr);
@@ -173,6 +185,7 @@ TEST(File, ContinuationRewritesItsHeaderForANewQuality) {
   const size_t headerSize = encoder.stream.bytes.size();
   ASSERT_EQ(input.feed(encoder, 0, 16), JPG_OK);
 
+  EXPECT_EQ(JpgSetQuality(encoder, 30), JPG_ERR_UNSUPPORTED);
   encoder.stream.seekable = false;
   EXPECT_EQ(encoder.set(JPG_ENC_PROP_QUALITY, 30), JPG_ERR_STREAM);
   encoder.stream.seekable = true;

@@ -121,6 +121,15 @@ TEST(Misuse, AShortCallEndsAnImageOfUnknownHeight) {
   }
 }
 
+TEST(Misuse, InnerFunctionsRefuseWhatIsNotThere) {
+  Encoder encoder(Noise(JPG_FMT_RGB24, 64, 16));
+  ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+  JpgWriteProp unbound = {JPG_LAYER_COEFFICIENTS, 4, 0, 0, nullptr};
+  EXPECT_EQ(JpgEncDataLayer(encoder, &unbound), JPG_ERR_UNSUPPORTED);
+  JpgEncHufInit(encoder->writer, &encoder.stream);
+  EXPECT_EQ(JpgEncReWriteImageSize(encoder, 64, 16), JPG_ERR_UNSUPPORTED);
+}
+
 TEST(Misuse, FormatsWithoutPlanesGetOnlyAHeader) {
   for (const int format : {JPG_FMT_DECODER_STREAM, JPG_FMT_RESERVED_19, JPG_FMT_RESERVED_20}) {
     const Noise input(format, 8, 8);

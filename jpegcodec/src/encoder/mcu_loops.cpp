@@ -39,7 +39,7 @@ bool isBound(const JpgEncContext& encoder, int32_t layer) {
     case JPG_LAYER_STREAM:
       return canTranscode(encoder, encoder.source);
     case JPG_LAYER_COEFFICIENTS:
-      return encoder.components[0]->plane;
+      return encoder.components[0]->plane && encoder.components[0]->plane != encoder.convertedMcu;
     case JPG_LAYER_YCBCR:
       return encoder.layer == JPG_LAYER_YCBCR && componentsOf(encoder).back()->plane;
     case JPG_LAYER_RGB:
@@ -79,8 +79,9 @@ int admitRows(const JpgEncContext& encoder, int32_t& rows) {
   if (rows <= 0) return JPG_ERR_PARAM;
   if (isHeightUnknown(encoder)) {
     // A short call has ended the image: further rows would follow its padding.
-    if (!encoder.continuation && encoder.height % mcuHeight(encoder) != 0)
+    if (!encoder.continuation && encoder.height % mcuHeight(encoder) != 0) {
       return JPG_ERR_UNSUPPORTED;
+    }
     return rows > kMaxFieldValue - encoder.height ? JPG_ERR_PARAM : JPG_OK;
   }
   if (encoder.continuation) return rows > kMaxFieldValue ? JPG_ERR_PARAM : JPG_OK;
@@ -107,6 +108,10 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
   openPreview(*encoder);
   const int result = codeMcuRows(*encoder, divideRoundingUp(rows, mcuHeight(*encoder)));
   closePreview(*encoder, rows);
+  if (result == JPG_ERR_CANCELLED && encoder->heightUnknown && !encoder->continuation) {
+    // Only the rows that were coded count.
+    setHeight(*encoder, std::min(encoder->height, encoder->mcuRow * mcuHeight(*encoder)));
+  }
   return result;
 }
 

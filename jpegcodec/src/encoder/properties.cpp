@@ -32,18 +32,18 @@ int setQualityInContinuation(JpgEncContext& encoder, int32_t quality) {
   JpgHufWriter& writer = *encoder.writer;
   if (JpgStreamSeek(writer.stream, JPG_SEEK_START, 0, writer.streamHook)) return JPG_ERR_STREAM;
   JpgEncHufInit(&writer, writer.stream);
+  encoder.headerWritten = 0;
   JpgSetQuality(&encoder, quality);
   for (const JpgEncCompInfo* component : componentsOf(encoder)) {
     encoder.dcTables[component->dcId]->pending = encoder.acTables[component->acId]->pending = 1;
   }
-  encoder.headerWritten = 0;
   JpgEncWriteHeader(&encoder);
   return JpgHufFlush(&writer);
 }
 
 int setQuality(JpgEncContext& encoder, const void* value) {
-  const auto quality =
-      load<int32_t>(value);  // The size is not checked, so read no more than needed.
+  // The size is not checked, so read no more than needed.
+  const auto quality = load<int32_t>(value);
   if (quality == encoder.quality) return JPG_OK;
   const int result = encoder.continuation ? setQualityInContinuation(encoder, quality)
                                           : JpgSetQuality(&encoder, quality);

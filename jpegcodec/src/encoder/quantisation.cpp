@@ -54,7 +54,7 @@ using namespace zev::jpeg;
 
 int JpgSetQuality(JpgEncContext* encoder, int32_t quality) {
   if (!encoder) return JPG_ERR_PARAM;
-  if (isFrameFixed(*encoder)) return quality == encoder->quality ? JPG_OK : JPG_ERR_UNSUPPORTED;
+  if (encoder->headerWritten) return quality == encoder->quality ? JPG_OK : JPG_ERR_UNSUPPORTED;
   encoder->quality = quality;
   encoder->qualityClass = classOf(quality);
   const int percent = percentOf(quality);

@@ -181,8 +181,12 @@ int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
 int JpgEncReWriteImageSize(JpgEncContext* encoder, int32_t width, int32_t height) {
   if (!fitsFrameHeader(width, height) || height < 0) return JPG_ERR_PARAM;
   if (encoder->writer->failure) return encoder->writer->failure;
-  if (encoder->heightOffset == 0) return JPG_ERR_UNSUPPORTED;
   const uint8_t fields[] = {static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
                             static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)};
+  // Without a header, or once the writer has been emptied, there is nothing to patch.
+  if (encoder->heightOffset == 0 ||
+      encoder->heightOffset + sizeof fields > bytePosition(*encoder->writer)) {
+    return JPG_ERR_UNSUPPORTED;
+  }
   return patchBytes(*encoder->writer, encoder->heightOffset, fields, sizeof fields);
 }
