@@ -145,6 +145,13 @@ class CMultiFusion {
   _tag_utils_IMAGEINFO inputImg[kMaxFrames] = {};  ///< By slot: the key frame, then the others.
   SGlobalMV globalMV[kMaxFrames] = {};             ///< By slot.
   int iAlignNum = 0;                               ///< Frames kept, the key frame included.
+
+ private:
+  // Fills the padding before alignImg, where no subclass's member can land. Hosts read and derive
+  // from this class with the layout that its public fields give.
+  std::atomic<bool> jobFailed_{false};
+
+ public:
   _tag_utils_IMAGEINFO alignImg[kMaxFrames] = {};  ///< The kept frames, in slot order.
   int iKeyFrame = 0;
   int frameIndex[kMaxFrames] = {};  ///< Each slot's position in the burst.
@@ -165,8 +172,6 @@ class CMultiFusion {
   bool hasValidBurst() const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
   int runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output = nullptr);
-
-  std::atomic<bool> jobFailed_{false};
 };
 
 /// Replaces a `keyIndex` outside the burst by the middle frame's, and fills the `frameCount`

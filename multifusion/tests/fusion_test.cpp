@@ -287,6 +287,34 @@ TEST(Fusion, LeavesTheIntegralImagesUntouched) {
   EXPECT_TRUE(sameBytes(resident, Bytes(resident.size())));
 }
 
+TEST(Fusion, LeavesASubclassItsOwnMembers) {
+  // A host's subclass begins its members right after iSmallH, in what is padding to us.
+  struct HostEngine : CMultiFusion {
+    uint32_t own = 0xA5C3E1F0;
+  };
+  HostEngine engine;
+  const auto* base = reinterpret_cast<const char*>(static_cast<CMultiFusion*>(&engine));
+  ASSERT_EQ(reinterpret_cast<const char*>(&engine.own) - base,
+            reinterpret_cast<const char*>(&engine.iSmallH + 1) - base);
+
+  Burst burst(burstWithObject(scene::photograph(320, 240), 3));
+  burst.loadInto(engine);
+  const std::pair<const char*, std::function<int()>> steps[] = {
+      {"align", [&] { return engine.imageAlignGlobalAverageLight(); }},
+      {"align blocks", [&] { return engine.imageAlignBlock(); }},
+      {"find ghosts", [&] { return engine.doGetGhost(); }},
+      {"clean ghosts", [&] { return engine.doGhostPostprocess(0); }},
+      {"weigh", [&] { return engine.doGetGhostWeight(0); }},
+      {"blend", [&] { return engine.fusionByWeight(&burst.output, 0); }},
+      {"average", [&] { return engine.FusionSimple(&burst.output); }},
+      {"process", [&] { return engine.process(&burst.output); }},
+      {"start over", [&] { return engine.Init(320, 240, 3, 0); }}};
+  for (const auto& [name, step] : steps) {
+    EXPECT_EQ(step(), 0) << name;
+    EXPECT_EQ(engine.own, 0xA5C3E1F0) << name;
+  }
+}
+
 TEST(Fusion, ChoosesTheKeyFrame) {
   const std::pair<int, std::vector<int>> cases[] = {
       {0, {0, 1, 2}}, {2, {2, 0, 1}}, {9, {1, 0, 2}}, {-3, {2, 0, 1, 3, 4}}};
