@@ -16,9 +16,9 @@
 
 /// Fuses a burst into `output`. The frames that align are shifted in place in the host's buffers;
 /// the key frame is never changed.
-/// @param output Arrives with planes 0 and 1, which may be the key frame's own, and receives the
-/// key frame's format, size and pitches. A size or pitch 0 that it already states must be the
-/// burst's.
+/// @param output Arrives with planes 0 and 1, which may be the key frame's own. It is written
+/// packed, and receives the key frame's format, size and pitches. A size or pitch that it already
+/// states, unless 0, must be at least the burst's.
 /// @param keyIndex The frame to align to. An index outside the burst, such as -1, is the middle.
 /// @return 0; 1 for a burst that is not 2 to 7 frames as described above, with nothing touched, or
 /// when memory runs out; 2 when no frame aligns with the key frame. Only 0 writes the output.

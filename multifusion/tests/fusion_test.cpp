@@ -167,6 +167,7 @@ TEST(Fusion, RefusesWhatItCannotServeAndTouchesNothing) {
       {"padded rows", [](Burst& b) { b.inputs[2].pitch[0] += 8; }},
       {"null output plane", [](Burst& b) { b.output.plane[0] = nullptr; }},
       {"smaller output", [](Burst& b) { b.output.width = 64; }},
+      {"shorter output rows", [](Burst& b) { b.output.pitch[0] = 152; }},
       {"width no multiple of 8", [&](Burst& b) { resize(b, 156, 120); }},
       {"odd height", [&](Burst& b) { resize(b, 160, 119); }},
       {"negative size", [&](Burst& b) { resize(b, -160, -120); }},
@@ -188,6 +189,28 @@ TEST(Fusion, RefusesWhatItCannotServeAndTouchesNothing) {
     EXPECT_EQ(doMultiFusionProcess(count, 160, 120, burst.pointers.data(), &burst.output, 0), 1);
   }
   EXPECT_EQ(log.lines(), Lines{});
+}
+
+TEST(Fusion, WritesAnyOutputThatHoldsTheFrame) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
+  Burst expected(shots);
+  ASSERT_EQ(expected.fuse(), 0);
+  const std::pair<const char*, std::function<void(_tag_utils_IMAGEINFO&)>> cases[] = {
+      {"padded rows", [](_tag_utils_IMAGEINFO& o) { o.pitch[0] = o.pitch[1] = 168; }},
+      {"stated size",
+       [](_tag_utils_IMAGEINFO& o) {
+         o = {1, 160, 120, {o.plane[0], o.plane[1]}, {160, 160}, 0, 0, 0, 0};
+       }},
+      {"larger size", [](_tag_utils_IMAGEINFO& o) { o.width = 176, o.height = 122; }}};
+  for (const auto& [name, describe] : cases) {
+    Burst burst(shots);
+    describe(burst.output);
+    ASSERT_EQ(burst.fuse(), 0) << name;
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes)) << name;
+    EXPECT_EQ(std::tuple(burst.output.width, burst.output.height, burst.output.pitch[0]),
+              std::tuple(160, 120, burst.inputs[1].pitch[0]))
+        << name;
+  }
 }
 
 TEST(Fusion, TakesItsFramesInOrderAndCanStartOver) {

@@ -73,6 +73,9 @@ void releaseSeries(T* (&planes)[CMultiFusion::kMaxFrames]) {
 
 bool isUnsetOr(int value, int expected) { return value == 0 || value == expected; }
 
+/// The output's planes are written packed, so a larger stated size or pitch only leaves room.
+bool isUnsetOrHolds(int value, int needed) { return value == 0 || value >= needed; }
+
 int runJob(CZEVParallelParam worker, const SMultiFusionJob& job) {
   const auto [task, engine, output] = job;
   const auto [index, count] = worker;
@@ -187,8 +190,8 @@ bool CMultiFusion::hasValidBurst() const {
 }
 
 bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
-  return output && output->plane[0] && output->plane[1] && isUnsetOr(output->width, iWidth) &&
-         isUnsetOr(output->height, iHeight) && isUnsetOr(output->pitch[0], iWidth);
+  return output && output->plane[0] && output->plane[1] && isUnsetOrHolds(output->width, iWidth) &&
+         isUnsetOrHolds(output->height, iHeight) && isUnsetOrHolds(output->pitch[0], iWidth);
 }
 
 int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
