@@ -16,9 +16,10 @@
 
 /// Fuses a burst into `output`. The frames that align are shifted in place in the host's buffers;
 /// the key frame is never changed.
-/// @param output Arrives with planes 0 and 1, which may be the key frame's own. It is written
-/// packed, and receives the key frame's format, size and pitches. A size or pitch that it already
-/// states, unless 0, must be at least the burst's.
+/// @param output Arrives with planes 0 and 1, which may be the key frame's own, and plane 2 too for
+/// an I420 key frame, whose third plane it receives. It is written packed, and receives the key
+/// frame's format, size and pitches. A size or pitch that it already states, unless 0, must be at
+/// least the burst's.
 /// @param keyIndex The frame to align to. An index outside the burst, such as -1, is the middle.
 /// @return 0; 1 for a burst that is not 2 to 7 frames as described above, with nothing touched, or
 /// when memory runs out; 2 when no frame aligns with the key frame. Only 0 writes the output.
@@ -171,6 +172,8 @@ class CMultiFusion {
   void releasePlanes();
   bool hasValidBurst() const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
+  /// Also room for the third plane of an I420 key frame.
+  bool canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const;
   int runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output = nullptr);
 };
 

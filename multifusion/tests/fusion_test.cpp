@@ -168,6 +168,10 @@ TEST(Fusion, RefusesWhatItCannotServeAndTouchesNothing) {
       {"null output plane", [](Burst& b) { b.output.plane[0] = nullptr; }},
       {"smaller output", [](Burst& b) { b.output.width = 64; }},
       {"shorter output rows", [](Burst& b) { b.output.pitch[0] = 152; }},
+      {"I420 output without plane 2",
+       [](Burst& b) {
+         for (auto& input : b.inputs) input.format = IMG_FMT_I420;
+       }},
       {"width no multiple of 8", [&](Burst& b) { resize(b, 156, 120); }},
       {"odd height", [&](Burst& b) { resize(b, 160, 119); }},
       {"negative size", [&](Burst& b) { resize(b, -160, -120); }},
@@ -210,6 +214,29 @@ TEST(Fusion, WritesAnyOutputThatHoldsTheFrame) {
     EXPECT_EQ(std::tuple(burst.output.width, burst.output.height, burst.output.pitch[0]),
               std::tuple(160, 120, burst.inputs[1].pitch[0]))
         << name;
+  }
+}
+
+TEST(Fusion, GivesAnI420OutputTheKeyFramesThirdPlane) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
+  const size_t quarter = shots[0].area() / 4;
+  for (const bool average : {false, true}) {
+    Burst burst(shots);
+    for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
+    for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
+    Bytes third(quarter);
+    burst.output.plane[2] = third.data();
+    CMultiFusion engine;
+    burst.loadInto(engine, 1);
+    if (average) {
+      ASSERT_EQ(engine.imageAlignGlobalAverageLight(), 0);
+      ASSERT_EQ(engine.FusionSimple(&burst.output), 0);
+    } else {
+      ASSERT_EQ(engine.process(&burst.output), 0);
+    }
+    EXPECT_EQ(burst.output.format, IMG_FMT_I420);
+    const uint8_t* keyThird = shots[1].chroma() + quarter;
+    EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter))) << average;
   }
 }
 

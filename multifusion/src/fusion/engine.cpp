@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "multifusion/src/step_timer.h"
 #include "utils/src/buffer.h"
@@ -194,16 +195,24 @@ bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
          isUnsetOrHolds(output->height, iHeight) && isUnsetOrHolds(output->pitch[0], iWidth);
 }
 
+bool CMultiFusion::canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const {
+  return canWrite(output) && (inputImg[0].format != IMG_FMT_I420 || output->plane[2]);
+}
+
 int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
   if (iInputNum < 1) return kNoInput;
-  if (iInputNum < 2 || !canWrite(output)) return kCannotServe;
+  if (iInputNum < 2 || !canTakeKeyFrame(output)) return kCannotServe;
   if (const int result = imageAlignGlobalAverageLight()) return result;
   if (iAlignNum < 2) return kNothingAligned;
   if (const int result = doGetGhost()) return result;
   if (const int result = doGhostPostprocess(0)) return result;
 
   doGetGhostWeight(0);
-  copyGeometry(inputImg[0], *output);  // No need for its pixels: the blend writes every one.
+  // The blend writes every byte of planes 0 and 1; a third plane keeps the key frame's.
+  copyGeometry(inputImg[0], *output);
+  if (output->format == IMG_FMT_I420) {
+    std::memmove(output->plane[2], inputImg[0].plane[2], static_cast<size_t>(iImgSize) / 4);
+  }
   fusionByWeight(output, 0);
   logError("mfnr result  success use img = %d", iAlignNum);
   return kDone;
