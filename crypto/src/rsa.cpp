@@ -118,19 +118,18 @@ CZEVRSA::~CZEVRSA() {
 void CZEVRSA::gen_rsa_key(const char* privateKeyPath, const char* publicKeyPath, int bits) {
   const Owned<RSA> key = generateKey(bits);
   if (!key) return;
-  KeyFile privateFile(privateKeyPath, kPrivateKeyMode);
-  if (!privateFile.isOpen()) return;
-  KeyFile publicFile(publicKeyPath, kPublicKeyMode);
-  if (!publicFile.isOpen() || !privateFile.setMode(kPrivateKeyMode)) return;
-
+  KeyFile publicFile(publicKeyPath, kPublicKeyMode), privateFile(privateKeyPath, kPrivateKeyMode);
   const auto writePublic = [&key](std::FILE* file) {
     return PEM_write_RSAPublicKey(file, key.get()) == 1;
   };
   const auto writePrivate = [&key](std::FILE* file) {
     return PEM_write_RSAPrivateKey(file, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
   };
-  // If the disk is full, the older private key is the one worth keeping.
-  if (publicFile.rewrite(writePublic)) privateFile.rewrite(writePrivate);
+  // Neither file is replaced before both are complete. Should the second replacement fail, the old
+  // private key is the one worth keeping, as all that was encrypted so far needs it.
+  if (publicFile.write(writePublic) && privateFile.write(writePrivate) && publicFile.commit()) {
+    privateFile.commit();
+  }
 }
 
 bool CZEVRSA::loadEncrypt(const char* publicKeyPath, RSA*& key, int& size) {

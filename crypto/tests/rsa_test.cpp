@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 #include <openssl/rsa.h>
 #include <openssl/ui.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "crypto/tests/handed_block.h"
@@ -16,6 +25,69 @@
 
 namespace zev::test {
 namespace {
+
+namespace fs = std::filesystem;
+
+/// What a child process lacks when it writes a new key pair over the old one.
+struct Shortage {
+  const char* what;
+  rlim_t largestFile = RLIM_INFINITY;  ///< Its limit on the size of a file, in bytes.
+  int freePages = -1;  ///< Left on a small disk that holds the old pair, or -1 for no such disk.
+  bool bothFit = false;
+};
+
+constexpr int kCannotMount = 3;
+
+bool writeFile(const char* path, const std::string& text) {
+  return bool(std::ofstream(path) << text << std::flush);
+}
+
+/// Gives this process a mount namespace of its own, with a user namespace if it needs one.
+bool enterMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const std::string user = std::to_string(getuid()), group = std::to_string(getgid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile("/proc/self/setgroups", "deny") ||
+        !writeFile("/proc/self/uid_map", "0 " + user + " 1") ||
+        !writeFile("/proc/self/gid_map", "0 " + group + " 1")) {
+      return false;
+    }
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+/// In a child process: puts copies of the pair in `folder` ("private" and "public") on the disk
+/// that `shortage` describes, its folder "disk", writes a new pair over them there and copies what
+/// is left to the folder "after". @return The child's exit status.
+int writeKeysInChild(const Shortage& shortage, const fs::path& folder) {
+  const fs::path disk = folder / "disk";
+  fs::remove_all(disk);
+  fs::remove_all(folder / "after");
+  fs::create_directory(disk);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (shortage.freePages >= 0) {
+      const std::string size = "size=" + std::to_string((2 + shortage.freePages) * getpagesize());
+      if (!enterMountNamespace() || mount("tmpfs", disk.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+        _exit(kCannotMount);
+      }
+    }
+    std::error_code error;
+    for (const char* name : {"private", "public"}) {
+      if (!fs::copy_file(folder / name, disk / name, error)) _exit(1);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited = {shortage.largestFile, RLIM_INFINITY};
+    const rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    gen_rsa_key((disk / "private").c_str(), (disk / "public").c_str(), 1024);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    fs::copy(disk, folder / "after", error);
+    _exit(error ? 2 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 /// Works in a directory with a fresh 1024-bit pair, "private" and "public".
 class Rsa : public testing::Test {
@@ -55,6 +127,32 @@ class Rsa : public testing::Test {
 
   int modeOf(const char* name) const {
     return int(std::filesystem::status(dir.path(name)).permissions());
+  }
+
+  /// Writes a new pair over the fixture's while `shortage` holds, and checks that a whole pair is
+  /// left, the new one or the old one, and that it works with us and with the openssl command.
+  /// @return Whether the shortage could be made here.
+  bool expectOnePairLeft(const Shortage& shortage) const {
+    SCOPED_TRACE(shortage.what);
+    const int status = writeKeysInChild(shortage, dir.path("."));
+    if (status == kCannotMount) return false;
+    EXPECT_EQ(status, 0);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path("after"))) {
+      names.insert(entry.path().filename());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"private", "public"}));
+    for (const char* name : {"private", "public"}) {
+      EXPECT_EQ(dir.readText("after/" + std::string(name)) == dir.readText(name), !shortage.bothFit)
+          << name;
+    }
+    openssl("rsa -in after/private -check -noout >checked");
+    openssl("rsa -RSAPublicKey_in -in after/public -noout");
+    HandedBlock sealed, opened;
+    EXPECT_TRUE(encrypt(message, sealed, "after/public"));
+    EXPECT_TRUE(decrypt(sealed.bytes(), opened, "after/private"));
+    EXPECT_EQ(opened.bytes(), message);
+    return true;
   }
 
   const TempDir dir;
@@ -259,6 +357,39 @@ TEST_F(Rsa, LeavesKeyFilesAloneWhenGenerationFails) {
 
   generate("new", "missing/public");
   EXPECT_FALSE(dir.has("new"));
+}
+
+// A 1024-bit public key takes about 250 bytes and its private key about 890.
+TEST_F(Rsa, KeepsTheOldPairWhenAFileWouldExceedTheSizeLimit) {
+  const Shortage shortages[] = {{"no room for the public key", 0},
+                                {"room for the public key only", 600},
+                                {"room for both", 4096, -1, true}};
+  for (const Shortage& shortage : shortages) expectOnePairLeft(shortage);
+}
+
+TEST_F(Rsa, KeepsTheOldPairWhenTheDiskIsFull) {
+  const Shortage shortages[] = {{"no page free", RLIM_INFINITY, 0},
+                                {"a page free, for the public key only", RLIM_INFINITY, 1},
+                                {"a page free for each", RLIM_INFINITY, 2, true}};
+  for (const Shortage& shortage : shortages) {
+    if (!expectOnePairLeft(shortage)) GTEST_SKIP() << "No small disk can be mounted here.";
+  }
+}
+
+TEST_F(Rsa, LeavesADescriptorOnTheOldFileAndALinkInPlace) {
+  const std::string earlier = dir.readText("private");
+  std::ifstream opened(dir.path("private"));
+  fs::rename(dir.path("public"), dir.path("public target"));
+  fs::create_symlink("public target", dir.path("public"));
+  generate("private", "public");
+
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened), {}), earlier);
+  EXPECT_NE(dir.readText("private"), earlier);
+  EXPECT_TRUE(fs::is_symlink(dir.path("public")));
+  HandedBlock sealed, unsealed;
+  EXPECT_TRUE(encrypt(message, sealed, "public target"));
+  EXPECT_TRUE(decrypt(sealed.bytes(), unsealed));
+  EXPECT_EQ(unsealed.bytes(), message);
 }
 
 }  // namespace

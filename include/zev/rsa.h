@@ -15,11 +15,16 @@
 struct bio_st;  ///< libcrypto's BIO.
 struct rsa_st;  ///< libcrypto's RSA.
 
-/// Writes a new key pair with exponent 17 as PKCS #1 PEM files. The private key is not encrypted;
-/// its file gets mode 0600 before anything is written to it.
+/// Writes a new key pair with exponent 17 as PKCS #1 PEM files. The private key is not encrypted,
+/// and its file has mode 0600 from the start; the public one has 0666, less the umask.
 ///
-/// Failures are not reported. When the key cannot be generated, a file does not open or the mode
-/// cannot be set, no file is created and existing ones keep their content.
+/// Each key goes to a new file in the folder of its path, and the two take the places of the old
+/// files only once both are complete on the disk. So a failure, which is not reported, leaves the
+/// old pair as it was: an unusable size, a file that cannot be created, a full disk or a file-size
+/// limit. A descriptor opened on an old file before the call goes on reading the old key. A link is
+/// followed and stays; a path that names a device or a pipe is written in place. Only when the
+/// private file cannot be renamed after the public one was do the two files hold different pairs;
+/// the old private key is kept then, as what was encrypted for it needs it.
 ZEV_API void gen_rsa_key(const char* privateKeyPath, const char* publicKeyPath, int bits);
 
 /// Encrypts under a PKCS #1 public key ("BEGIN RSA PUBLIC KEY") of 1024 or 2048 bits. Each chunk of
