@@ -1,9 +1,9 @@
-// AES_encrypt(), the peer without AES instructions, belongs to the 1.1.1 interface of libcrypto.
+// AES_encrypt() and AES_cbc_encrypt(), the peers without AES instructions, belong to the 1.1.1
+// interface of libcrypto.
 #define OPENSSL_API_COMPAT 10101
 
 #include <openssl/aes.h>
 #include <openssl/evp.h>
-#include <openssl/modes.h>
 
 #include <algorithm>
 #include <random>
@@ -85,9 +85,16 @@ struct AesJob {
       for (int i = 0; i < kSize; i += AES_BLOCK_SIZE) cipher(&input[i], &output[i], &key);
       return;
     }
+    // On a long input libcrypto's CBC runs table-driven rounds, as ours are. Its single-block
+    // functions, and so ECB, run compact rounds that are hardened against cache timing instead.
     uint8_t iv[AES_BLOCK_SIZE] = {};
-    (encrypts ? CRYPTO_cbc128_encrypt : CRYPTO_cbc128_decrypt)(
-        input.data(), output.data(), kSize, &key, iv, reinterpret_cast<block128_f>(cipher));
+    AES_cbc_encrypt(input.data(), output.data(), kSize, &key, iv,
+                    encrypts ? AES_ENCRYPT : AES_DECRYPT);
+  }
+
+  std::string portableName() const {
+    if (mode == ZEV_AES_CBC) return "libcrypto AES_cbc_encrypt";
+    return encrypts ? "libcrypto AES_encrypt" : "libcrypto AES_decrypt";
   }
 
   void hardware() {
@@ -117,7 +124,7 @@ void aes(benchmark::State& state) {
   const auto ours = [&job] { job.ours(); };
   if (state.range(0) == 0) {
     run(state, {.job = job.name(),
-                .peerName = job.encrypts ? "libcrypto AES_encrypt" : "libcrypto AES_decrypt",
+                .peerName = job.portableName(),
                 .goal = 1.0,
                 .ours = ours,
                 .peer = [&job] { job.portable(); }});

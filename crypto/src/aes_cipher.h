@@ -54,27 +54,56 @@ inline Block inverseRound(const RoundTable& table, const Block& s) {
           lookUp(table, s.c2, s.c1, s.c0, s.c3), lookUp(table, s.c3, s.c2, s.c1, s.c0)};
 }
 
-template <auto applyRound>
+/// The rounds of a schedule for a key of `keyWords` words, each round key at a fixed place.
+template <auto applyRound, uint32_t keyWords>
 [[gnu::always_inline]] inline Block runRounds(const Tables& tables, const uint32_t* keySchedule,
                                               Block state) {
-  const auto roundKey = [keySchedule](size_t round) {
+  const auto roundKey = [keySchedule](uint32_t round) {
     const uint32_t* key = keySchedule + 1 + 4 * round;
     return Block{key[0], key[1], key[2], key[3]};
   };
-  const size_t last = roundCount(keySchedule[0]);
+  constexpr uint32_t last = roundCount(keyWords);
   state = state ^ roundKey(0);
-  for (size_t round = 1; round < last; ++round) {
+#pragma GCC unroll 14
+  for (uint32_t round = 1; round < last; ++round) {
     state = applyRound(tables.mix, state) ^ roundKey(round);
   }
   return applyRound(tables.spread, state) ^ roundKey(last);
 }
 
-[[gnu::always_inline]] inline Block encrypt(const uint32_t* keySchedule, const Block& block) {
-  return runRounds<forwardRound>(kForward, keySchedule, block);
+/// A scheduled key of `keyWords` words.
+template <uint32_t keyWords>
+struct Key {
+  [[gnu::always_inline]] Block encrypt(const Block& block) const {
+    return runRounds<forwardRound, keyWords>(kForward, schedule, block);
+  }
+  [[gnu::always_inline]] Block decrypt(const Block& block) const {
+    return runRounds<inverseRound, keyWords>(kInverse, schedule, block);
+  }
+
+  const uint32_t* schedule;
+};
+
+/// Calls `use(key)` with the Key of a scheduled key's length, so that a loop inside runs the rounds
+/// of one length.
+template <typename Use>
+[[gnu::always_inline]] inline auto withKey(const uint32_t* keySchedule, const Use& use) {
+  switch (keySchedule[0]) {
+    case 4:
+      return use(Key<4>{keySchedule});
+    case 6:
+      return use(Key<6>{keySchedule});
+    default:
+      return use(Key<8>{keySchedule});
+  }
 }
 
-[[gnu::always_inline]] inline Block decrypt(const uint32_t* keySchedule, const Block& block) {
-  return runRounds<inverseRound>(kInverse, keySchedule, block);
+inline Block encrypt(const uint32_t* keySchedule, const Block& block) {
+  return withKey(keySchedule, [&block](const auto& key) { return key.encrypt(block); });
+}
+
+inline Block decrypt(const uint32_t* keySchedule, const Block& block) {
+  return withKey(keySchedule, [&block](const auto& key) { return key.decrypt(block); });
 }
 
 }  // namespace zev::aes

@@ -12,39 +12,55 @@ constexpr uint32_t kBlockSize = ZEV_AES_BLOCK_SIZE;
 
 // One step of each mode: it turns an input block into an output block and advances the chain.
 
-Block ecbEncrypt(const uint32_t* keys, Block&, Block input) { return encrypt(keys, input); }
+struct EcbEncrypt {
+  Block operator()(const auto& key, Block&, Block input) const { return key.encrypt(input); }
+};
 
-Block ecbDecrypt(const uint32_t* keys, Block&, Block input) { return decrypt(keys, input); }
+struct EcbDecrypt {
+  Block operator()(const auto& key, Block&, Block input) const { return key.decrypt(input); }
+};
 
-Block cbcEncrypt(const uint32_t* keys, Block& chain, Block input) {
-  return chain = encrypt(keys, input ^ chain);
-}
+struct CbcEncrypt {
+  Block operator()(const auto& key, Block& chain, Block input) const {
+    return chain = key.encrypt(input ^ chain);
+  }
+};
 
-Block cbcDecrypt(const uint32_t* keys, Block& chain, Block input) {
-  return decrypt(keys, input) ^ std::exchange(chain, input);
-}
+struct CbcDecrypt {
+  Block operator()(const auto& key, Block& chain, Block input) const {
+    return key.decrypt(input) ^ std::exchange(chain, input);
+  }
+};
 
-Block ofb(const uint32_t* keys, Block& chain, Block input) {
-  chain = encrypt(keys, chain);
-  return input ^ chain;
-}
+struct Ofb {
+  Block operator()(const auto& key, Block& chain, Block input) const {
+    chain = key.encrypt(chain);
+    return input ^ chain;
+  }
+};
 
-Block cfbEncrypt(const uint32_t* keys, Block& chain, Block input) {
-  return chain = encrypt(keys, chain) ^ input;
-}
+struct CfbEncrypt {
+  Block operator()(const auto& key, Block& chain, Block input) const {
+    return chain = key.encrypt(chain) ^ input;
+  }
+};
 
-Block cfbDecrypt(const uint32_t* keys, Block& chain, Block input) {
-  return encrypt(keys, std::exchange(chain, input)) ^ input;
-}
+struct CfbDecrypt {
+  Block operator()(const auto& key, Block& chain, Block input) const {
+    return key.encrypt(std::exchange(chain, input)) ^ input;
+  }
+};
 
 /// Runs `size` bytes, which are whole blocks, through one mode.
-template <auto step>
+template <typename Step>
 [[gnu::flatten]] void runBlocks(AES_AlgInfo& info, const uint8_t* input, uint8_t* output,
                                 size_t size) {
   Block chain = loadBlock(info.chain);
-  for (size_t i = 0; i < size; i += kBlockSize) {
-    storeBlock(step(info.keySchedule, chain, loadBlock(input + i)), output + i);
-  }
+  withKey(info.keySchedule, [&](const auto& key) {
+    for (size_t i = 0; i < size; i += kBlockSize) {
+      storeBlock(Step()(key, chain, loadBlock(input + i)), output + i);
+    }
+  });
   storeBlock(chain, info.chain);
 }
 
@@ -56,12 +72,12 @@ struct Direction {
 };
 
 constexpr Direction kEncryption = {
-    {runBlocks<ecbEncrypt>, runBlocks<cbcEncrypt>, runBlocks<ofb>, runBlocks<cfbEncrypt>},
+    {runBlocks<EcbEncrypt>, runBlocks<CbcEncrypt>, runBlocks<Ofb>, runBlocks<CfbEncrypt>},
     kBlockSize - 1};
 
 // Even a whole block waits, because only the final step can tell whether it holds the padding.
 constexpr Direction kDecryption = {
-    {runBlocks<ecbDecrypt>, runBlocks<cbcDecrypt>, runBlocks<ofb>, runBlocks<cfbDecrypt>},
+    {runBlocks<EcbDecrypt>, runBlocks<CbcDecrypt>, runBlocks<Ofb>, runBlocks<CfbDecrypt>},
     kBlockSize};
 
 /// Whether the record is in a state that `direction` can run: one that no Init has started, or that
@@ -187,15 +203,15 @@ int AES_DecUpdate(AES_AlgInfo* info, const uint8_t* input, uint32_t inputLength,
 int AES_EncFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
   switch (info->mode) {
     case ZEV_AES_ECB:
-      return finish(kEncryption, finishPadding, runBlocks<ecbEncrypt>, *info, output,
+      return finish(kEncryption, finishPadding, runBlocks<EcbEncrypt>, *info, output,
                     *outputLength);
     case ZEV_AES_CBC:
-      return finish(kEncryption, finishPadding, runBlocks<cbcEncrypt>, *info, output,
+      return finish(kEncryption, finishPadding, runBlocks<CbcEncrypt>, *info, output,
                     *outputLength);
     case ZEV_AES_OFB:
-      return finish(kEncryption, finishKeystream, runBlocks<ofb>, *info, output, *outputLength);
+      return finish(kEncryption, finishKeystream, runBlocks<Ofb>, *info, output, *outputLength);
     case ZEV_AES_CFB:
-      return finish(kEncryption, finishKeystream, runBlocks<cfbEncrypt>, *info, output,
+      return finish(kEncryption, finishKeystream, runBlocks<CfbEncrypt>, *info, output,
                     *outputLength);
     default:
       return ZEV_AES_BAD_ARGUMENT;
@@ -218,17 +234,17 @@ int AES_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
 }
 
 int ECB_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finish(kDecryption, finishUnpadding, runBlocks<ecbDecrypt>, *info, output, *outputLength);
+  return finish(kDecryption, finishUnpadding, runBlocks<EcbDecrypt>, *info, output, *outputLength);
 }
 
 int CBC_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finish(kDecryption, finishUnpadding, runBlocks<cbcDecrypt>, *info, output, *outputLength);
+  return finish(kDecryption, finishUnpadding, runBlocks<CbcDecrypt>, *info, output, *outputLength);
 }
 
 int OFB_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finish(kDecryption, finishKeystream, runBlocks<ofb>, *info, output, *outputLength);
+  return finish(kDecryption, finishKeystream, runBlocks<Ofb>, *info, output, *outputLength);
 }
 
 int CFB_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finish(kDecryption, finishKeystream, runBlocks<cfbEncrypt>, *info, output, *outputLength);
+  return finish(kDecryption, finishKeystream, runBlocks<CfbEncrypt>, *info, output, *outputLength);
 }
