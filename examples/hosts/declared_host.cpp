@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -339,9 +340,11 @@ void callFusion() {
   zev_utils::setImginfo(other, width, width, height, 1, light.data());
   zev_utils::setImginfo(output, width, width, height, 1, fused.data());
 
-  HostEngine engine;
-  expect(reinterpret_cast<char*>(&engine.own) - reinterpret_cast<char*>(&engine) ==
-             static_cast<long>(offsetof(CMultiFusion, iSmallH) + sizeof(int)),
+  // Built in storage of the host's own, so that the member can be read once the engine is gone.
+  alignas(HostEngine) unsigned char storage[sizeof(HostEngine)];
+  auto& engine = *new (storage) HostEngine;
+  const std::ptrdiff_t own = reinterpret_cast<unsigned char*>(&engine.own) - storage;
+  expect(own == static_cast<std::ptrdiff_t>(offsetof(CMultiFusion, iSmallH) + sizeof(int)),
          "a subclass's member in the engine's tail padding");
   const auto survives = [&](int result, const char* step) {
     expect(result == 0 && engine.own == 0x5eed, step);
@@ -350,14 +353,33 @@ void callFusion() {
   survives(engine.setInputImage(&key), "setInputImage");
   survives(engine.setInputImage(&other), "setInputImage");
   survives(engine.imageAlignGlobalAverageLight(), "imageAlignGlobalAverageLight");
+  survives(engine.AlignGlobalThread(0, 1), "AlignGlobalThread");
+  survives(engine.isAlign(0, 0, 0) == 1 ? 0 : 1, "isAlign");
   survives(engine.doGetGhost(), "doGetGhost");
+  survives(engine.doGetGhostThread(1, 0), "doGetGhostThread");
   survives(engine.doGhostPostprocess(0), "doGhostPostprocess");
+  survives(engine.doGhostPostprocessThread(1, 0, 0), "doGhostPostprocessThread");
   survives(engine.doGetGhostWeight(0), "doGetGhostWeight");
+  survives(engine.doGetGhostWeightThread(1, 0, 0), "doGetGhostWeightThread");
+  survives(engine.doGetGhostWeightThreadNeon(1, 0, 0), "doGetGhostWeightThreadNeon");
   survives(engine.fusionByWeight(&output, 0), "fusionByWeight");
+  survives(engine.fusionByWeightThread(1, 0, &output, 0), "fusionByWeightThread");
+  survives(engine.fusionByWeightThreadNeon(1, 0, &output, 0), "fusionByWeightThreadNeon");
+  survives(engine.fusionByWeightCL(0, 0, &output, 0), "fusionByWeightCL");
   survives(engine.imageAlignBlock(), "imageAlignBlock");
+  survives(engine.getGrayRegionSumThread(0, 0), "getGrayRegionSumThread");
+  survives(engine.AlignBlockThread(0, 1), "AlignBlockThread");
   survives(engine.FusionSimple(&output), "FusionSimple");
+  survives(engine.FusionSimpleThread(1, 0, &output), "FusionSimpleThread");
+  survives(engine.FusionSimpleThreadNeon(1, 0, &output), "FusionSimpleThreadNeon");
   survives(engine.process(&output), "process");
   expect(fused[0] == 102, "the fused frame");
+
+  // The destructor runs last of all, so the member's bytes are read from the storage.
+  engine.~HostEngine();
+  int after = 0;
+  std::memcpy(&after, storage + own, sizeof after);
+  expect(after == 0x5eed, "~CMultiFusion");
 }
 
 // The codec: every function that takes a bit writer, on a record of the host's own with nothing

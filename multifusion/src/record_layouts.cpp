@@ -42,6 +42,15 @@ static_assert(offsetof(CMultiFusion, iGhostScale) == 1712);
 static_assert(offsetof(CMultiFusion, iSmallW) == 1716);
 static_assert(offsetof(CMultiFusion, iSmallH) == 1720);
 
+// Hosts derive from the engine, and a subclass's first member lands right after iSmallH, in the
+// tail padding, which the engine therefore leaves alone.
+namespace {
+struct HostSubclass : CMultiFusion {
+  int own;
+};
+}  // namespace
+static_assert(offsetof(HostSubclass, own) == 1724);
+
 static_assert(sizeof(CMultiFusion::SGlobalMV) == 16);
 static_assert(offsetof(CMultiFusion::SGlobalMV, dx) == 0);
 static_assert(offsetof(CMultiFusion::SGlobalMV, dy) == 4);
