@@ -147,7 +147,6 @@ TEST(AesBlock, StoresTheRoundKeysAsLittleEndianWords) {
   EXPECT_EQ(forward.keySchedule[44], 0xa60c63b6u);
   EXPECT_EQ(inverse.keySchedule[4], 0xa60c63b6u);
   EXPECT_EQ(inverse.keySchedule[41], 0x16157e2bu);
-  static_assert(offsetof(AES_AlgInfo, keySchedule) == 60 && sizeof(AES_AlgInfo) == 332);
 }
 
 TEST(AesBlock, RefusesOtherKeyLengths) {

@@ -197,7 +197,8 @@ struct JpgDecContext {
   uint8_t codeLengths[260];  ///< Scratch of JpgDecSetHuffTable().
   uint16_t codes[260];
 
-  // The rest is the library's own bookkeeping.
+  // ---- The interface ends here. What follows is the library's own bookkeeping, which hosts
+  // neither read nor allocate (only the library makes a context), so it may change.
   JpgHufLookupNode* lastLookup;
   struct JpgDecShortcuts* shortcuts;
   uint8_t quantDefined[4];

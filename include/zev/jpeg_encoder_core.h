@@ -149,7 +149,8 @@ struct JpgEncContext {
   int32_t attacherOn;
   JpgAttachRecord* attacher;
 
-  // The rest is the library's own bookkeeping.
+  // ---- The interface ends here. What follows is the library's own bookkeeping, which hosts
+  // neither read nor allocate (only the library makes a context), so it may change.
   uint8_t* convertedMcu;  ///< RGB input only: the planes of one MCU.
   int32_t rowLimit;       ///< The image row at which the bound planes end.
   int32_t failure;        ///< JPG_ERR_WRITE once the stream has lost a byte.

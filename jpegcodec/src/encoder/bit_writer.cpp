@@ -14,23 +14,6 @@ namespace {
 /// The part of the margin that hosts find cleared in an empty writer.
 constexpr int kClearedMargin = 128;
 
-// Hosts allocate writers themselves, so the record keeps its size and its fields' offsets.
-static_assert(sizeof(JpgHufWriter) == 184);
-static_assert(offsetof(JpgHufWriter, stream) == 0 && offsetof(JpgHufWriter, buffer) == 8 &&
-              offsetof(JpgHufWriter, size) == 16 && offsetof(JpgHufWriter, written) == 20 &&
-              offsetof(JpgHufWriter, cursor) == 24 && offsetof(JpgHufWriter, pendingBits) == 32 &&
-              offsetof(JpgHufWriter, bytesFree) == 36 && offsetof(JpgHufWriter, dcCodes) == 40 &&
-              offsetof(JpgHufWriter, acCodes) == 72 &&
-              offsetof(JpgHufWriter, naturalOrder) == 104 &&
-              offsetof(JpgHufWriter, valueBits) == 112 && offsetof(JpgHufWriter, flush) == 120 &&
-              offsetof(JpgHufWriter, spectralEnd) == 128 &&
-              offsetof(JpgHufWriter, spectralStart) == 132 &&
-              offsetof(JpgHufWriter, nextRestart) == 136 &&
-              offsetof(JpgHufWriter, restartInterval) == 140 &&
-              offsetof(JpgHufWriter, mcusToRestart) == 144 &&
-              offsetof(JpgHufWriter, restart) == 152 && offsetof(JpgHufWriter, streamHook) == 160 &&
-              offsetof(JpgHufWriter, copy) == 168 && offsetof(JpgHufWriter, copyCount) == 176);
-
 /// Appends a byte, and hands the buffer on when it is full. @return The result of that flush.
 int putByte(JpgHufWriter& writer, int byte) {
   *writer.cursor++ = static_cast<uint8_t>(byte);

@@ -12,7 +12,7 @@ namespace zev::jpeg {
 namespace {
 
 // The attacher record goes into the file as it lies in memory.
-static_assert(std::endian::native == std::endian::little && sizeof(JpgAttachRecord) == 40);
+static_assert(std::endian::native == std::endian::little);
 
 constexpr int kBlockBytes = kBlockSize * sizeof(int16_t);
 

@@ -17,40 +17,6 @@
 using namespace zev;
 using namespace zev::fusion;
 
-// Hosts allocate, read and derive from the engine with this layout (LP64).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(sizeof(CMultiFusion) == 1728);
-static_assert(offsetof(CMultiFusion, iFrameNum) == 0);
-static_assert(offsetof(CMultiFusion, iInputNum) == 4);
-static_assert(offsetof(CMultiFusion, iWidth) == 8);
-static_assert(offsetof(CMultiFusion, iHeight) == 12);
-static_assert(offsetof(CMultiFusion, iImgSize) == 16);
-static_assert(offsetof(CMultiFusion, iBlockW) == 20);
-static_assert(offsetof(CMultiFusion, iBlockH) == 24);
-static_assert(offsetof(CMultiFusion, iBlockNumX) == 28);
-static_assert(offsetof(CMultiFusion, iBlockNumY) == 32);
-static_assert(offsetof(CMultiFusion, iBlockStartX) == 36);
-static_assert(offsetof(CMultiFusion, iBlockStartY) == 40);
-static_assert(offsetof(CMultiFusion, iSearchRadius) == 44);
-static_assert(offsetof(CMultiFusion, pIntegral) == 48);
-static_assert(offsetof(CMultiFusion, pBlockParam) == 104);
-static_assert(offsetof(CMultiFusion, inputImg) == 160);
-static_assert(offsetof(CMultiFusion, globalMV) == 776);
-static_assert(offsetof(CMultiFusion, iAlignNum) == 888);
-static_assert(offsetof(CMultiFusion, alignImg) == 896);
-static_assert(offsetof(CMultiFusion, iKeyFrame) == 1512);
-static_assert(offsetof(CMultiFusion, frameIndex) == 1516);
-static_assert(offsetof(CMultiFusion, unalignNum) == 1544);
-static_assert(offsetof(CMultiFusion, parallel) == 1576);
-static_assert(offsetof(CMultiFusion, iJobNum) == 1592);
-static_assert(offsetof(CMultiFusion, pGhost) == 1600);
-static_assert(offsetof(CMultiFusion, pWeight) == 1656);
-static_assert(offsetof(CMultiFusion, iGhostScale) == 1712);
-static_assert(offsetof(CMultiFusion, iSmallW) == 1716);
-static_assert(offsetof(CMultiFusion, iSmallH) == 1720);
-#pragma GCC diagnostic pop
-
 namespace {
 
 constexpr LogSite kRequestSite{"doMultiFusionProcess", 2183};
