@@ -63,9 +63,9 @@ enum {
 };
 
 /// Reads the headers and makes a decoder, or stores null.
-/// @return 0; JPG_ERR_PARAM for a null argument, a negative buffer size or an invalid Huffman
-/// table; JPG_ERR_NOMEM; JPG_ERR_UNSUPPORTED for another frame type, four components or unusual
-/// sampling factors; JPG_ERR_STREAM for malformed headers or missing tables.
+/// @return 0; JPG_ERR_PARAM for a null argument, a buffer size whose low 32 bits are negative, or
+/// an invalid Huffman table; JPG_ERR_NOMEM; JPG_ERR_UNSUPPORTED for another frame type, four
+/// components or unusual sampling factors; JPG_ERR_STREAM for malformed headers or missing tables.
 ZEV_API int JpegDecoderCreate(JpgDecContext** handle, JpgDecCreateParam* param);
 
 /// Releases the decoder, but not its stream. @return 0, or JPG_ERR_PARAM for null.
