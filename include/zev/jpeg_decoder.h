@@ -102,8 +102,9 @@ ZEV_API int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes,
 ZEV_API int JpegDecoderReadMCUs(JpgDecContext* decoder, JpgReadProp* request);
 
 /// Moves a baseline decoder to a new baseline stream, which has no SOI marker and may rely on the
-/// tables already read, and decodes its first rows like JpegDecoderScanlines(). These rows do not
-/// count as delivered. The index starts afresh. The new frame may have another height, so the
+/// tables already read, and decodes its first rows like JpegDecoderScanlines(). The new stream's
+/// rows count from its own top, whatever was read of the one before, and these do not count as
+/// delivered. The index starts afresh. The new frame may have another height, so the
 /// planes must have room for all of `lines`.
 /// @return As JpegDecoderCreate() and JpegDecoderScanlines(); also JPG_ERR_UNSUPPORTED when the new
 /// frame has more components, more chroma rows per line, or has grown wider than the pitches. When
