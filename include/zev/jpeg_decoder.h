@@ -63,9 +63,9 @@ enum {
 };
 
 /// Reads the headers and makes a decoder, or stores null.
-/// @return 0; JPG_ERR_PARAM for a null argument, a negative buffer size or an invalid Huffman
-/// table; JPG_ERR_NOMEM; JPG_ERR_UNSUPPORTED for another frame type, four components or unusual
-/// sampling factors; JPG_ERR_STREAM for malformed headers or missing tables.
+/// @return 0; JPG_ERR_PARAM for a null argument, a buffer size whose low 32 bits are negative, or
+/// an invalid Huffman table; JPG_ERR_NOMEM; JPG_ERR_UNSUPPORTED for another frame type, four
+/// components or unusual sampling factors; JPG_ERR_STREAM for malformed headers or missing tables.
 ZEV_API int JpegDecoderCreate(JpgDecContext** handle, JpgDecCreateParam* param);
 
 /// Releases the decoder, but not its stream. @return 0, or JPG_ERR_PARAM for null.
@@ -102,8 +102,9 @@ ZEV_API int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes,
 ZEV_API int JpegDecoderReadMCUs(JpgDecContext* decoder, JpgReadProp* request);
 
 /// Moves a baseline decoder to a new baseline stream, which has no SOI marker and may rely on the
-/// tables already read, and decodes its first rows like JpegDecoderScanlines(). These rows do not
-/// count as delivered. The index starts afresh. The new frame may have another height, so the
+/// tables already read, and decodes its first rows like JpegDecoderScanlines(). The new stream's
+/// rows count from its own top, whatever was read of the one before, and these do not count as
+/// delivered. The index starts afresh. The new frame may have another height, so the
 /// planes must have room for all of `lines`.
 /// @return As JpegDecoderCreate() and JpegDecoderScanlines(); also JPG_ERR_UNSUPPORTED when the new
 /// frame has more components, more chroma rows per line, or has grown wider than the pitches. When

@@ -54,8 +54,22 @@ TEST(DecoderProperties, NameTheSubsampling) {
 
 TEST(DecoderInterface, RefusesBadArguments) {
   const Bytes file = makeFile({.width = 32, .height = 32});
-  EXPECT_EQ(DecoderHost(file, decoderParam(0, -1)).created, JPG_ERR_PARAM);
-  EXPECT_EQ(DecoderHost(file, decoderParam(0, INT32_MAX)).created, JPG_ERR_NOMEM);
+  // Only the low 32 bits of the buffer size count.
+  const std::pair<int64_t, int> bufferSizes[] = {
+      {-1, JPG_ERR_PARAM},
+      {INT64_C(0x180000000), JPG_ERR_PARAM},
+      {INT32_MAX, JPG_ERR_NOMEM},
+      {(INT64_C(1) << 32) + 4096, JPG_OK},
+      {static_cast<int64_t>(0xFFFFFFFF00001000), JPG_OK},
+      {INT64_C(1) << 32, JPG_OK},
+  };
+  for (const auto& [size, result] : bufferSizes) {
+    DecoderHost sized(file, decoderParam(0, size));
+    EXPECT_EQ(sized.created, result) << size;
+    if (result == JPG_OK) {
+      EXPECT_TRUE(sameOutput(sized.image(), modelSamples(file))) << size;
+    }
+  }
   DecoderHost host(file);
   JpgDecContext* other = host.handle;
   EXPECT_EQ(JpegDecoderCreate(&other, nullptr), JPG_ERR_PARAM);

@@ -209,6 +209,68 @@ TEST(DamagedScan, IsGreyFromWhereItIsCutOff) {
   EXPECT_EQ(soundBlocks, 10u);
 }
 
+/// For each MCU of a 4:2:0 image: '=' when it is as in `sound`, '.' when grey, and else '?'.
+std::string mcuMap(const Decoded& output, const Decoded& sound, int scaleShift) {
+  std::string map;
+  const int lumaSide = 16 >> scaleShift;
+  const int columns = (sound.pitches[0] + lumaSide - 1) / lumaSide;
+  const int rows =
+      (static_cast<int>(sound.planes[0].size()) / sound.pitches[0] + lumaSide - 1) / lumaSide;
+  for (int mcu = 0; mcu < columns * rows; ++mcu) {
+    bool same = true, grey = true;
+    for (int i = 0; i < 3; ++i) {
+      const int side = (i == 0 ? 16 : 8) >> scaleShift, pitch = sound.pitches[i];
+      const int height = static_cast<int>(sound.planes[i].size()) / pitch;
+      for (int y = mcu / columns * side; y < std::min((mcu / columns + 1) * side, height); ++y) {
+        for (int x = mcu % columns * side; x < std::min((mcu % columns + 1) * side, pitch); ++x) {
+          same &= output.planes[i][y * pitch + x] == sound.planes[i][y * pitch + x];
+          grey &= output.planes[i][y * pitch + x] == 128;
+        }
+      }
+    }
+    map += same ? '=' : grey ? '.' : '?';
+  }
+  return map;
+}
+
+TEST(DamagedScan, IsGreyFromAnyCutBetweenRestartsAtEveryScale) {
+  constexpr int kWidth = 129, kHeight = 65;
+  const Bytes file = makeFile({.width = kWidth, .height = kHeight, .restartInterval = 1});
+  const size_t scan = segmentEnd(file, markerAt(file, kSos));
+  // Where each MCU's data ends: at the restart marker after it, or at the EOI.
+  std::vector<size_t> ends;
+  for (size_t i = scan; i + 1 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] != 0) ends.push_back(i);
+  }
+  ASSERT_EQ(ends.size(), 9u * 5);
+  const std::regex shape(R"(=*\??\.*)");
+  for (int shift = 0; shift < 4; ++shift) {
+    const Decoded sound = [&] {
+      DecoderHost whole(file);
+      whole.set(JPG_DEC_PROP_SCALE, 1 << shift);
+      return whole.image();
+    }();
+    for (size_t size = scan; size <= file.size(); size += kSlowBuild ? 7 : 1) {
+      SCOPED_TRACE(testing::Message() << "scale 1/" << (1 << shift) << ", cut at " << size);
+      // Two decodes into planes of different contents show that every sample is written.
+      Decoded outputs[2];
+      for (const uint8_t fill : {0x00, 0xFF}) {
+        DecoderHost host(slice(file, 0, size), decoderParam(0, 64 + size % 512));
+        host.set(JPG_DEC_PROP_SCALE, 1 << shift);
+        Decoded& output = outputs[fill & 1] = host.planesFor(kWidth, kHeight);
+        for (auto& plane : output.planes) std::ranges::fill(plane, fill);
+        int64_t lines = kHeight;
+        ASSERT_EQ(host.scanlinesInto(output, lines), JPG_OK);
+      }
+      ASSERT_TRUE(sameOutput(outputs[0], outputs[1]));
+      const std::string map = mcuMap(outputs[0], sound, shift);
+      ASSERT_TRUE(std::regex_match(map, shape)) << map;
+      const auto complete = std::ranges::upper_bound(ends, size) - ends.begin();
+      ASSERT_GE(std::ranges::count(map, '='), complete) << map;
+    }
+  }
+}
+
 TEST(DamagedScan, ResynchronisesAtRestartMarkers) {
   const Bytes file = makeFile({.width = 64, .height = 8, .components = 1, .restartInterval = 1});
   const size_t second = markerAt(file, kRst0 + 2), third = markerAt(file, kRst0 + 3),

@@ -187,6 +187,38 @@ TEST(Preview, IsNotWrittenWithoutPlanes) {
   }
 }
 
+TEST(Continuation, FramesAreReadOneAfterAnotherHoweverFarTheFileBeforeWasRead) {
+  const Noise input(JPG_FMT_RGB24, 37, 21);
+  Encoder settings(input), encoder(input);
+  encoder.destroy();
+  JpgEncCreateParam param = input.createParam(&encoder.stream, MemoryStream::hook);
+  param.continuation = 1;
+  ASSERT_EQ(JpgEncInitFromEnc(&encoder.handle, &param, settings, JPG_HUFFMAN_STANDARD), JPG_OK);
+  std::vector<size_t> starts;
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(input.feed(encoder, 0, 21), JPG_OK);
+    starts.push_back(encoder->heightOffset - 5);
+  }
+  const Bytes stream = encoder.finish();
+  starts.push_back(stream.size());
+  const Bytes file = settings.encode(input);
+  const Decoded expected = DecoderHost(file).image();
+
+  // Each frame counts its rows from its own top, whatever was read of the stream before.
+  for (int64_t firstLines : {0, 8, 16, 21}) {
+    SCOPED_TRACE(firstLines);
+    DecoderHost decoder(file);
+    Decoded first = decoder.planesFor(37, 21);
+    ASSERT_EQ(decoder.scanlinesInto(first, firstLines), JPG_OK);
+    for (int frame = 0; frame < 2; ++frame) {
+      MemoryStream next = {{stream.begin() + starts[frame], stream.begin() + starts[frame + 1]}};
+      const Decoded decoded = decoder.defaultScanlines(next, 37, 21);
+      EXPECT_EQ(decoded.result, JPG_OK);
+      EXPECT_TRUE(decoded.planes == expected.planes) << frame;
+    }
+  }
+}
+
 TEST(Continuation, MakesEachCallAFrameThatTheDecoderReads) {
   for (const bool endEachFrame : {false, true}) {
     const Noise input(JPG_FMT_RGB24, 37, 21);

@@ -41,12 +41,12 @@ Bits Bits::refilledByteByByte(Bits bits) {
 void Bits::giveBackByteByByte(Bits bits) {
   JpgHufReader& reader = *bits.reader_;
   int bytesHeld = ((bits.count_ + 7) >> 3) - bits.padding_;
-  reader.bitsLeft = ((bits.count_ + 7) & 7) + 1;
+  // Every bit up to the marker is spent, so the next one needed would meet it.
   if (bits.atMarker_ && bytesHeld == 0) {
-    // The cursor stays on the marker's spent FF, or the marker would be lost.
-    bytesHeld = 1;
-    reader.bitsLeft = 0;
+    meetMarker(reader, bits.next_);
+    return;
   }
+  reader.bitsLeft = ((bits.count_ + 7) & 7) + 1;
   const uint8_t* cursor = bytesHeld < 0 ? bits.end_ + 1 : bits.next_;
   for (; bytesHeld > 0; --bytesHeld) {
     const bool stuffed =

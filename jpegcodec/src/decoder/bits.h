@@ -85,9 +85,7 @@ class Bits {
   [[gnu::always_inline]] int finish(Outcome outcome) const {
     JpgHufReader& reader = *reader_;
     if (outcome == Outcome::kMarker) [[unlikely]] {
-      reader.pendingMarker = *next_;
-      moveCursor(reader, next_ + 1 - reader.cursor);
-      reader.bitsLeft = 8;
+      meetMarker(reader, next_);
       return JPG_OK;
     }
     giveBack();

@@ -31,7 +31,7 @@ int replaceIndex(JpgDecContext& decoder, JpgMcuIndexInfo*& slot, int interval) {
 uint32_t resumePosition(const JpgHufReader& reader) {
   const uint32_t position = bitPosition(reader);
   if (reader.pendingMarker) return position - 8 * kMarkerSize + (isRestartDue(reader) ? 0 : 7);
-  return reader.bitsLeft == 0 ? position - 1 : position;
+  return position;
 }
 
 int mcuNumber(const JpgDecContext& decoder, int column, int row) {

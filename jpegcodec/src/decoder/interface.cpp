@@ -77,7 +77,10 @@ int readNewHeaders(JpgDecContext& decoder, void* stream) {
 int bindStream(JpgDecContext& decoder, void* stream, const Frame& old, const Pitches& pitches) {
   int result = readNewHeaders(decoder, stream);
   if (result == JPG_OK && !old.admits(decoder, pitches)) result = JPG_ERR_UNSUPPORTED;
-  if (result == JPG_OK) return restartIndex(decoder);
+  if (result == JPG_OK) {
+    decoder.rowsDelivered = 0;  // The new frame's rows count from its own top.
+    return restartIndex(decoder);
+  }
   old.restore(decoder);
   decoder.hasScan = false;
   decoder.positionLost = true;

@@ -113,7 +113,7 @@ void releaseLookups(const JpgHooks& hooks, JpgHufLookupNode* node) {
 using namespace zev::jpeg;
 
 int JpgDecInit(JpgDecContext** handle, JpgDecCreateParam* param) {
-  if (param->bufferSize < 0 || static_cast<int32_t>(param->bufferSize) < 0) return JPG_ERR_PARAM;
+  if (static_cast<int32_t>(param->bufferSize) < 0) return JPG_ERR_PARAM;
   auto* const decoder = createContext<JpgDecContext>(
       {param->userData, param->allocate, param->release, nullptr, param->streamHook});
   if (!decoder) return JPG_ERR_NOMEM;

@@ -271,10 +271,6 @@ int JpgDecReadSOF(JpgDecContext* decoder, int32_t progressive) {
 
 int JpgDecReadHeader(JpgDecContext* decoder) {
   JpgHufReader& reader = *decoder->reader;
-  // The last block of a cut-off scan may have taken its last bits from the EOI's FF.
-  if (reader.bitsLeft != 8 && reader.cursor[0] == kMarkerPrefix && reader.cursor[1] == kEoi) {
-    reader.bitsLeft = 8;
-  }
   alignToByte(reader);
   if (decoder->hasScan) decoder->positionLost = true;
 

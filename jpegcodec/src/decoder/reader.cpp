@@ -123,8 +123,8 @@ void releaseReader(const JpgHooks& hooks, JpgHufReader* reader) {
 
 void alignToByte(JpgHufReader& reader) {
   if (reader.bitsLeft == 8) return;
-  const bool stuffed = reader.cursor[0] == kMarkerPrefix && reader.cursor[1] == kStuffing;
-  moveCursor(reader, stuffed ? 2 : 1);
+  const bool isPrefix = reader.cursor[0] == kMarkerPrefix;
+  if (!isPrefix || reader.cursor[1] == kStuffing) moveCursor(reader, isPrefix ? 2 : 1);
   reader.bitsLeft = 8;
 }
 
