@@ -93,7 +93,7 @@ ZEV_API int JpgEncoderSetProp(JpgEncContext* encoder, int32_t id, const void* va
 
 /// Reads a property into the `size` bytes at `value`. An unknown id does nothing.
 /// @return 0; JPG_ERR_PARAM for a null argument or a wrong size; JPG_ERR_NOT_READY for no complete
-/// index; JPG_ERR_WRITE.
+/// index; JPG_ERR_UNSUPPORTED for the file size before the first rows; JPG_ERR_WRITE.
 ZEV_API int JpgEncoderGetProp(JpgEncContext* encoder, int64_t id, void* value, int64_t size);
 
 /// Codes the image's next rows, after the header if they are the first.
@@ -102,8 +102,9 @@ ZEV_API int JpgEncoderGetProp(JpgEncContext* encoder, int64_t id, void* value, i
 /// @param startRow The row of the planes at which these rows begin.
 /// @param rows Whole MCU rows of 8 or 16 rows, unless they end the image. Those past a known height
 /// are ignored. JPG_FMT_COEFFICIENTS codes the whole height, which must be known.
-/// @return 0; JPG_ERR_PARAM for a null argument or a wrong row count; JPG_ERR_UNSUPPORTED for
-/// formats 17 to 20, after the trailer or a short call, or in the middle of an MCU row;
+/// @return 0; JPG_ERR_PARAM, before anything is written, for a null argument, a null plane that the
+/// format reads, or a wrong row count; JPG_ERR_UNSUPPORTED for formats 17 to 20, after the trailer
+/// or a short call, or in the middle of an MCU row;
 /// JPG_ERR_OVERFLOW; JPG_ERR_WRITE; JPG_ERR_CANCELLED, after which coding goes on at the next MCU
 /// row.
 ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
@@ -111,7 +112,8 @@ ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* pl
                                 const uint32_t* rows);
 
 /// Ends the file and flushes the stream. Doing so again writes nothing.
-/// @return 0; JPG_ERR_PARAM for null; JPG_ERR_WRITE.
+/// @return 0; JPG_ERR_PARAM for null; JPG_ERR_UNSUPPORTED, writing nothing, before the first rows
+/// (the file can still be written); JPG_ERR_WRITE.
 ZEV_API int JpgEncoderFlushBuf(JpgEncContext* encoder);
 
 /// Lends a copy of all that has been written to a stdio stream, until the encoder writes again or

@@ -64,7 +64,9 @@ typedef int JpgEncMcuFunc(JpgEncContext* encoder, int32_t column, int32_t row);
 
 /// Codes a run, up to the image's last MCU. The host writes the header first.
 /// @return 0; JPG_ERR_PARAM when no MCU is left; JPG_ERR_UNSUPPORTED after the trailer, without
-/// bound planes, or for a decoder that is not baseline or has other MCUs; or an MCU's error.
+/// planes that JpgEncSetWriteProp() bound for this run, or for a decoder that is not baseline, has
+/// other MCUs or cannot give the run's MCUs in the encoder's order (see JpgEncStreamLayer()); or an
+/// MCU's error.
 typedef int JpgEncLayerFunc(JpgEncContext* encoder, JpgWriteProp* request);
 
 /// Transforms and quantises 8x8 samples into 64 coefficients in natural order.
@@ -154,6 +156,8 @@ struct JpgEncContext {
   uint8_t* convertedMcu;  ///< RGB input only: the planes of one MCU.
   int32_t rowLimit;       ///< The image row at which the bound planes end.
   int32_t failure;        ///< JPG_ERR_WRITE once the stream has lost a byte.
+  /// The JPG_LAYER_ value of the planes that JpgEncSetWriteProp() bound for the next run, or -1.
+  int32_t boundLayer;
   /// The writer's AC codes joined to their values, by table id, value from -32 to 31, and run.
   uint32_t commonWords[4][64][16];
 };
@@ -293,16 +297,20 @@ ZEV_API void JpgEncCSC_RGB565_YUV420_LastMCU(const void* pixels, uint8_t* y, uin
 ZEV_API int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows);
 
 /// Binds the JpgPlaneBuffers of a run. Its first MCU is at the planes' top left, and each later MCU
-/// row starts at their left edge, as JpegDecoderReadMCUs() leaves them.
-/// @return JPG_ERR_UNSUPPORTED for samples that are not grey, planar or two-plane YUV,
-/// JPG_FMT_YUYV, JPG_FMT_YU_YV or RGB565.
+/// row starts at their left edge, as JpegDecoderReadMCUs() leaves them. The planes serve the next
+/// run of their layer only, and a change of the size or the subsampling unbinds them first.
+/// @return 0; JPG_ERR_PARAM, with nothing bound, for a null record, planes array or pitches array,
+/// or a null plane that the run would read; JPG_ERR_UNSUPPORTED for samples that are not grey,
+/// planar or two-plane YUV, JPG_FMT_YUYV, JPG_FMT_YU_YV or RGB565.
 ZEV_API int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request);
 
 /// Codes a run from the planes that JpgEncSetWriteProp() bound.
 ZEV_API JpgEncLayerFunc JpgEncDataLayer;
 
 /// Copies a run from the decoder that JpegDecoderReadMCUs() put into the request. Coefficients are
-/// not requantised, so the encoder needs the decoder's tables: see JpgEncInit().
+/// not requantised, so the encoder needs the decoder's tables: see JpgEncInit(). The run must end
+/// within the decoder's MCUs, and may go on into another MCU row only where the two have rows of
+/// as many MCUs and stand at the same column; otherwise nothing is coded.
 ZEV_API JpgEncLayerFunc JpgEncStreamLayer;
 
 /// Records the current MCU in the index if it begins an entry that is still empty.

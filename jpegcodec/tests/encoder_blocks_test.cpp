@@ -1,8 +1,5 @@
 // The transform, the colour conversion, the block coder and their tables.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -155,21 +152,13 @@ TEST(BlockCoder, KeepsTheWritersRecordAfterEveryBlock) {
 /// A writer of a host, which has exactly its fields and ends where the mapped memory ends.
 class GuardedWriter {
  public:
-  GuardedWriter() : page_(sysconf(_SC_PAGESIZE)) {
-    pages_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    EXPECT_NE(pages_, MAP_FAILED);
-    EXPECT_EQ(mprotect(static_cast<uint8_t*>(pages_) + page_, page_, PROT_NONE), 0);
-    writer_ = new (static_cast<uint8_t*>(pages_) + page_ - sizeof(JpgHufWriter)) JpgHufWriter{};
-  }
-  GuardedWriter(const GuardedWriter&) = delete;
-  ~GuardedWriter() { munmap(pages_, 2 * page_); }
+  GuardedWriter() : writer_(new (memory_.data()) JpgHufWriter{}) {}
 
   JpgHufWriter* operator->() const { return writer_; }
   operator JpgHufWriter*() const { return writer_; }
 
  private:
-  size_t page_;
-  void* pages_;
+  GuardedBytes memory_{sizeof(JpgHufWriter)};
   JpgHufWriter* writer_;
 };
 

@@ -25,11 +25,12 @@ void forEachSampleFormat(int width, int height, const Body& body) {
   }
 }
 
-void expectModel(const EncoderInput& input, int quality, int qualityClass, bool rounds) {
+void expectModel(const EncoderInput& input, int quality, int qualityClass, bool rounds,
+                 int rowsPerCall = 65535) {
   Encoder encoder(input);
   ASSERT_EQ(encoder.set(JPG_ENC_PROP_QUALITY, quality), JPG_OK);
   ASSERT_EQ(encoder.set(JPG_ENC_PROP_QUALITY_MODE, rounds), JPG_OK);
-  const PeerImage image = peerDecode(encoder.encode(input));
+  const PeerImage image = peerDecode(encoder.encode(input, rowsPerCall));
   ASSERT_TRUE(image.clean);
   EXPECT_EQ(std::pair(image.width, image.height), std::pair(input.width, input.height));
   EXPECT_TRUE(image.blocksByMcu() == model::blocksOf(input, image, qualityClass, rounds));
@@ -67,6 +68,17 @@ TEST(Formats, ManyCallsGiveTheBytesOfOne) {
       EXPECT_TRUE(sameBytes(Encoder(param).encode(input, 16), whole));
     }
   });
+}
+
+TEST(Formats, PlanarRgbRowsAdvanceTogetherWhateverTheOtherPitches) {
+  for (int subsampling = 0; subsampling <= JPG_SAMPLING_GRAY; ++subsampling) {
+    SCOPED_TRACE(subsampling);
+    Noise input(JPG_FMT_RGBP, 35, 53, subsampling);
+    // Every plane is read with the first pitch.
+    input.pitches[1] = input.pitches[2] = 0;
+    expectModel(input, 90, 2, true, 16);
+    EXPECT_TRUE(sameBytes(Encoder(input).encode(input, 16), Encoder(input).encode(input)));
+  }
 }
 
 TEST(Formats, CoefficientsAreCodedAsTheyAreFromOneCall) {
@@ -143,6 +155,52 @@ TEST(Formats, RunsOfMcusGiveTheBytesOfRows) {
     }
     JpgWriteProp beyond = {mode, 1, 0, 0, nullptr};
     EXPECT_EQ(JpgEncDataLayer(encoder, &beyond), JPG_ERR_PARAM);
+    EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
+  }
+}
+
+/// Copies the rows of a one-plane image from `first` on into memory that ends where they end.
+struct GuardedRows {
+  GuardedRows(const EncoderInput& input, int first, int count)
+      : memory(input.pitches[0] * count), plane(memory.data()) {
+    std::memcpy(plane, input.planes[0] + first * input.pitches[0], input.pitches[0] * count);
+  }
+
+  GuardedBytes memory;
+  uint8_t* plane;
+  JpgPlaneBuffers buffers(const EncoderInput& input) { return {&plane, input.pitches.data()}; }
+};
+
+TEST(Formats, RunsReadOnlyThePlanesBoundForThem) {
+  for (const int format : {JPG_FMT_GRAY, JPG_FMT_YUYV, JPG_FMT_RGB565}) {
+    SCOPED_TRACE(format);
+    const Noise input(format, 32, 64);
+    Encoder encoder(input);
+    const int mode = input.isRgb() ? JPG_LAYER_RGB : JPG_LAYER_YCBCR;
+    const int mcuRow = 8 * input.v, perRow = encoder->mcusPerRow;
+    GuardedRows first(input, 0, mcuRow);
+    int32_t start = 0;
+    const auto rows = static_cast<uint32_t>(mcuRow);
+    ASSERT_EQ(JpgEncoderScanlines(encoder, &first.plane, input.pitches.data(), &start, &rows),
+              JPG_OK);
+
+    // The rows' planes are not those of a run, nor are a run's those of the next, nor of another
+    // kind.
+    JpgWriteProp unbound = {mode, 2 * perRow, 0, 0, nullptr};
+    EXPECT_EQ(JpgEncDataLayer(encoder, &unbound), JPG_ERR_UNSUPPORTED);
+    GuardedRows second(input, mcuRow, mcuRow);
+    JpgPlaneBuffers buffers = second.buffers(input);
+    JpgWriteProp run = {mode, perRow, 0, 0, &buffers};
+    ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
+    ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
+    run.count = perRow;
+    EXPECT_EQ(JpgEncDataLayer(encoder, &run), JPG_ERR_UNSUPPORTED);
+    JpgWriteProp coefficients = {JPG_LAYER_COEFFICIENTS, 1, 0, 0, &buffers};
+    ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
+    EXPECT_EQ(JpgEncDataLayer(encoder, &coefficients), JPG_ERR_UNSUPPORTED);
+    EXPECT_EQ(encoder->mcuRow, 2);
+
+    ASSERT_EQ(input.feed(encoder, 2 * mcuRow, input.height - 2 * mcuRow), JPG_OK);
     EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
   }
 }

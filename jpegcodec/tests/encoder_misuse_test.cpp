@@ -1,7 +1,9 @@
 // Bad arguments, calls out of turn, and streams and memory that fail.
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "jpegcodec/src/common/memory.h"
 #include "jpegcodec/tests/encoder_rig.h"
@@ -40,7 +42,14 @@ TEST(Misuse, NullArgumentsAndWrongSizesAreRefused) {
   int32_t row = 0;
   const uint32_t rows = 8;
   int64_t value = 1;
+  JpgEncContext* stale = encoder;
+  const std::array<uint8_t*, 3> none = {};
+  JpgPlaneBuffers runPlanes[] = {{input.planes.data(), nullptr}, {nullptr, pitches}};
+  JpgWriteProp runs[] = {{JPG_LAYER_YCBCR, 1, 0, 0, nullptr},
+                         {JPG_LAYER_YCBCR, 1, 0, 0, &runPlanes[0]},
+                         {JPG_LAYER_COEFFICIENTS, 1, 0, 0, &runPlanes[1]}};
   const int results[] = {JpgEncoderCreate(nullptr, nullptr),
+                         JpgEncoderCreate(&stale, nullptr),
                          JpgEncoderDestroy(nullptr),
                          JpgEncoderFlushBuf(nullptr),
                          JpgEncoderScanlines(nullptr, planes, pitches, &row, &rows),
@@ -48,6 +57,10 @@ TEST(Misuse, NullArgumentsAndWrongSizesAreRefused) {
                          JpgEncoderScanlines(encoder, planes, nullptr, &row, &rows),
                          JpgEncoderScanlines(encoder, planes, pitches, nullptr, &rows),
                          JpgEncoderScanlines(encoder, planes, pitches, &row, nullptr),
+                         JpgEncoderScanlines(encoder, none.data(), pitches, &row, &rows),
+                         JpgEncSetWriteProp(encoder, &runs[0]),
+                         JpgEncSetWriteProp(encoder, &runs[1]),
+                         JpgEncSetWriteProp(encoder, &runs[2]),
                          input.feed(encoder, 0, 0),
                          input.feed(encoder, 0, 1U << 31),
                          JpgEncoderSetProp(nullptr, JPG_ENC_PROP_EXIF, &value, 8),
@@ -65,10 +78,52 @@ TEST(Misuse, NullArgumentsAndWrongSizesAreRefused) {
                          encoder.setValue(JPG_ENC_PROP_SIZE, JpgSizeValue{0, 8}),
                          encoder.setValue(JPG_ENC_PROP_PATCH_SIZE, JpgSizeValue{8, 65536})};
   for (const int& result : results) EXPECT_EQ(result, JPG_ERR_PARAM) << &result - results;
+  EXPECT_EQ(stale, nullptr);
   EXPECT_EQ(JpgEncoderGetOut(nullptr, &row), nullptr);
   EXPECT_EQ(encoder.setValue(JPG_ENC_PROP_PATCH_SIZE, JpgSizeValue{8, 8}), JPG_ERR_UNSUPPORTED);
   EXPECT_EQ(encoder.set(0x2FFF, 1), JPG_OK);
   EXPECT_TRUE(sameBytes(encoder.encode(input), Encoder(input).encode(input)));
+}
+
+TEST(Misuse, ANullPlaneIsRefusedBeforeAnythingIsWritten) {
+  for (int format = 0; format < JPG_FMT_COUNT; ++format) {
+    if (format >= JPG_FMT_DECODER_STREAM && format <= JPG_FMT_RESERVED_20) continue;
+    const bool anySampling = format == JPG_FMT_RGBP || format == JPG_FMT_RGB24;
+    for (const int subsampling : {0, anySampling ? JPG_SAMPLING_GRAY : 0}) {
+      const Noise input(format, 20, 20, subsampling);
+      for (size_t missing = 0; missing < 3; ++missing) {
+        if (!input.planes[missing]) continue;
+        SCOPED_TRACE(testing::Message()
+                     << "format " << format << "/" << subsampling << ", plane " << missing);
+        Encoder encoder(input);
+        ASSERT_EQ(encoder.created, JPG_OK);
+        auto planes = input.planes;
+        planes[missing] = nullptr;
+        int32_t row = 0;
+        const uint32_t rows = 16;
+        EXPECT_EQ(JpgEncoderScanlines(encoder, planes.data(), input.pitches.data(), &row, &rows),
+                  JPG_ERR_PARAM);
+        EXPECT_EQ(encoder.destroy(), JPG_OK);
+        EXPECT_TRUE(encoder.stream.bytes.empty());
+      }
+    }
+  }
+}
+
+TEST(Misuse, ATrailerBeforeTheFirstRowsWritesNothing) {
+  const Noise input(JPG_FMT_NV12, 20, 20);
+  const Bytes expected = Encoder(input).encode(input);
+  int64_t size = -1;
+  const std::function<int(Encoder&)> kTrailers[] = {
+      [](Encoder& encoder) { return JpgEncoderFlushBuf(encoder); },
+      [&](Encoder& encoder) { return encoder.get(JPG_ENC_PROP_FILE_SIZE, size); }};
+  for (const auto& trailer : kTrailers) {
+    Encoder encoder(input);
+    EXPECT_EQ(trailer(encoder), JPG_ERR_UNSUPPORTED);
+    EXPECT_TRUE(encoder.stream.bytes.empty());
+    EXPECT_EQ(size, -1);
+    EXPECT_TRUE(sameBytes(encoder.encode(input), expected));
+  }
 }
 
 TEST(Misuse, NothingMayContradictTheHeader) {

@@ -74,6 +74,33 @@ TEST(Transcoding, KeepsEveryCoefficientWholeOrCropped) {
   }
 }
 
+TEST(Transcoding, TakesMcusInTheSourcesOrderOnly) {
+  // 2 x 2 MCUs.
+  const Bytes file = peerEncode({.width = 32, .height = 32}, randomBytes(32 * 32 * 3, 1));
+  const struct {
+    int width, height, column, row, count, result;
+  } kRuns[] = {
+      {96, 96, 0, 0, 36, JPG_ERR_UNSUPPORTED},  // Past the source's end.
+      {32, 48, 0, 0, 6, JPG_ERR_UNSUPPORTED},
+      {32, 32, 0, 1, 3, JPG_ERR_UNSUPPORTED},
+      {64, 16, 0, 0, 4, JPG_ERR_UNSUPPORTED},  // Into a row that the encoder's does not end.
+      {32, 32, 1, 0, 2, JPG_ERR_UNSUPPORTED},  // The columns do not line up.
+      {16, 32, 0, 0, 2, JPG_ERR_UNSUPPORTED},
+      {96, 96, 0, 0, 2, JPG_OK},
+      {64, 16, 1, 0, 1, JPG_OK},
+      {32, 48, 0, 0, 4, JPG_OK},
+      {32, 32, 0, 0, 99, JPG_OK}};
+  for (const auto& c : kRuns) {
+    SCOPED_TRACE(&c - kRuns);
+    DecoderHost decoder(file);
+    Encoder encoder(transcoderParam(c.width, c.height, JPG_SAMPLING_420), decoder.handle);
+    ASSERT_EQ(encoder.created, JPG_OK);
+    EXPECT_EQ(copyRun(decoder, encoder, c.column, c.row, c.count), c.result);
+    EXPECT_EQ(encoder->mcuRow * encoder->mcusPerRow + encoder->mcuColumn,
+              c.result == JPG_OK ? std::min(c.count, encoder->mcusPerRow * encoder->mcuRows) : 0);
+  }
+}
+
 TEST(Transcoding, TableIdsAboveOneGetAnExtendedFrame) {
   const Noise input(JPG_FMT_GRAY, 20, 20);
   DecoderHost decoder(peerFile({.components = 1, .h = 1, .v = 1}));

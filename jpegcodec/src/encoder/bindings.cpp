@@ -39,10 +39,13 @@ void bindSamples(JpgEncContext& encoder, const uint8_t* const* planes, const int
 
 void bindRgb(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
              int startRow) {
+  // Every plane is read with the first pitch, so their rows advance together by it.
+  const int32_t pitch = pitches[0];
+  const int32_t shared[kMaxComponents] = {pitch, pitch, pitch};
   for (int i = 0; i < kMaxComponents; ++i) {
-    encoder.rgbPlanes[i] = originOf(encoder.format, i, planes, pitches, startRow);
+    encoder.rgbPlanes[i] = originOf(encoder.format, i, planes, shared, startRow);
   }
-  encoder.rgbPitch = pitches[0];
+  encoder.rgbPitch = pitch;
   bindConvertedMcu(encoder);
 }
 
@@ -53,8 +56,21 @@ bool takesSampleRuns(uint32_t format) {
 
 }  // namespace
 
+bool hasPlanes(const JpgEncContext& encoder, int32_t layer, const uint8_t* const* planes) {
+  // RGB pixels are read whole, however few components the file has.
+  const int components = layer == JPG_LAYER_YCBCR ? encoder.componentCount
+                         : layer == JPG_LAYER_RGB ? kMaxComponents
+                                                  : 0;
+  if (layer == JPG_LAYER_COEFFICIENTS) return planes[0];
+  for (int i = 0; i < components; ++i) {
+    if (!planes[kSampleOrigins[encoder.format][i].plane]) return false;
+  }
+  return true;
+}
+
 int bindInput(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
               int startRow) {
+  encoder.boundLayer = -1;
   switch (encoder.layer) {
     case JPG_LAYER_YCBCR:
       bindSamples(encoder, planes, pitches, startRow);
@@ -129,15 +145,23 @@ int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers
 int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request) {
   if (request->mode == JPG_LAYER_STREAM) return JPG_OK;
   const auto* buffers = static_cast<const JpgPlaneBuffers*>(request->buffers);
-  if (request->mode == JPG_LAYER_COEFFICIENTS) {
+  const int32_t layer = request->mode == JPG_LAYER_COEFFICIENTS || request->mode == JPG_LAYER_RGB
+                            ? request->mode
+                            : JPG_LAYER_YCBCR;
+  if (!buffers || !buffers->planes || !buffers->pitches ||
+      !hasPlanes(*encoder, layer, buffers->planes)) {
+    return JPG_ERR_PARAM;
+  }
+  if (layer == JPG_LAYER_COEFFICIENTS) {
     encoder->components[0]->plane = buffers->planes[0];
     encoder->components[0]->pitch = buffers->pitches[0];
-  } else if (request->mode == JPG_LAYER_RGB) {
+  } else if (layer == JPG_LAYER_RGB) {
     if (encoder->format != JPG_FMT_RGB565) return JPG_ERR_UNSUPPORTED;
     bindRgb(*encoder, buffers->planes, buffers->pitches, 0);
   } else {
     if (!takesSampleRuns(encoder->format)) return JPG_ERR_UNSUPPORTED;
     bindSamples(*encoder, buffers->planes, buffers->pitches, 0);
   }
+  encoder->boundLayer = layer;
   return JPG_OK;
 }

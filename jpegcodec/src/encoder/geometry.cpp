@@ -140,6 +140,8 @@ int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height) {
   encoder->mcusPerRow = divideRoundingUp(width, mcuWidth(*encoder));
   setHeight(*encoder, height);
   encoder->mcuColumn = encoder->mcuRow = 0;
+  // Planes bound for a run fit the MCUs they were bound for.
+  encoder->boundLayer = -1;
   sizeComponents(*encoder, width, height);
   if (encoder->convertedMcu) bindConvertedMcu(*encoder);
   return refitSideRecords(*encoder);

@@ -16,7 +16,7 @@ int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
                         const int32_t* pitches, const int32_t* startRow, const uint32_t* rows) {
   if (!encoder || !planes || !pitches || !startRow || !rows) return JPG_ERR_PARAM;
   auto count = static_cast<int32_t>(*rows);
-  if (count <= 0) return JPG_ERR_PARAM;
+  if (count <= 0 || !hasPlanes(*encoder, encoder->layer, planes)) return JPG_ERR_PARAM;
   if (encoder->format == JPG_FMT_COEFFICIENTS) count = encoder->height;
 
   // Rows that will be refused must not leave a header behind.

@@ -118,6 +118,7 @@ int setUp(JpgEncContext& encoder, const JpgEncCreateParam& param) {
   encoder.layer = jpg_layer_tbl[param.format];
   encoder.subsampling = subsamplingOf(param);
   encoder.previewShift = -1;
+  encoder.boundLayer = -1;
   encoder.functions = kFunctions;
   encoder.sampleSteps = jpg_yccrun_tbl;
   encoder.edgeCases = jpg_mcumode_tbl;
@@ -163,8 +164,9 @@ int takeFromDecoder(JpgEncContext& encoder, const JpgDecContext& source, int32_t
 template <typename TakeSettings>
 int create(JpgEncContext** handle, const JpgEncCreateParam* param, JpgDecContext* source,
            const TakeSettings& takeSettings) {
-  if (!handle || !param) return JPG_ERR_PARAM;
+  if (!handle) return JPG_ERR_PARAM;
   *handle = nullptr;
+  if (!param) return JPG_ERR_PARAM;
   auto* encoder = createContext<JpgEncContext>(
       {param->userData, param->allocate, param->release, nullptr, param->streamHook});
   if (!encoder) return JPG_ERR_NOMEM;
@@ -225,7 +227,10 @@ int JpgEncInit(JpgEncContext** handle, const JpgEncCreateParam* param, JpgDecCon
 
 int JpgEncInitFromEnc(JpgEncContext** handle, const JpgEncCreateParam* param,
                       const JpgEncContext* source, int32_t huffmanMode) {
-  if (!source) return JPG_ERR_PARAM;
+  if (!source) {
+    if (handle) *handle = nullptr;
+    return JPG_ERR_PARAM;
+  }
   return create(handle, param, source->source, [&](JpgEncContext& encoder) {
     JpgEncSetQualityMode(&encoder, source->qualityMode);
     takeHuffmanTables(encoder, *source, huffmanMode);

@@ -49,15 +49,37 @@ bool isBound(const JpgEncContext& encoder, int32_t layer) {
   }
 }
 
-/// Calls `codeNext(column, row)` for each MCU of a run, with its place in the run's planes.
+/// The MCUs from the current one to the image's last.
+int64_t mcusLeft(const JpgEncContext& encoder) {
+  const int height = isHeightUnknown(encoder) ? kMaxFieldValue : encoder.height;
+  const int rows = divideRoundingUp(height, mcuHeight(encoder)) - encoder.mcuRow;
+  return int64_t{rows} * encoder.mcusPerRow - encoder.mcuColumn;
+}
+
+/// Whether the source holds the MCUs of a run of `count`, in the order in which the encoder codes
+/// them. A run goes on into another MCU row only where both have rows of the same MCUs.
+bool followsSource(const JpgEncContext& encoder, const JpgDecContext& source, int64_t count) {
+  const int64_t mcus = std::min(count, mcusLeft(encoder));
+  const int sourceColumns = source.scanMcusPerRow;
+  const int64_t sourceLeft =
+      int64_t{source.scanMcuRows - source.mcuRow} * sourceColumns - source.mcuColumn;
+  if (mcus > sourceLeft) return false;
+  const bool inOneRow =
+      mcus <= encoder.mcusPerRow - encoder.mcuColumn && mcus <= sourceColumns - source.mcuColumn;
+  return inOneRow || (encoder.mcusPerRow == sourceColumns && encoder.mcuColumn == source.mcuColumn);
+}
+
+/// Calls `codeNext(column, row)` for each MCU of a run, with its place in the run's planes, unless
+/// the run has nothing to code or `refusal`, the input's own verdict, is not 0.
 template <typename CodeNext>
-int codeRun(JpgEncContext& encoder, int64_t& count, const CodeNext& codeNext) {
+int codeRun(JpgEncContext& encoder, int64_t& count, int refusal, const CodeNext& codeNext) {
   if (count <= 0) return JPG_OK;
   if (encoder.trailerWritten) return JPG_ERR_UNSUPPORTED;
   const int height = isHeightUnknown(encoder) ? kMaxFieldValue : encoder.height;
   const auto rowsLeft = [&] { return height - encoder.mcuRow * mcuHeight(encoder); };
   const int firstRow = encoder.mcuRow, boundRows = rowsLeft();
   if (boundRows <= 0) return JPG_ERR_PARAM;
+  if (refusal != JPG_OK) return refusal;
   encoder.rowLimit = height;
   while (count > 0 && rowsLeft() > 0) {
     const int row = encoder.mcuRow;
@@ -116,18 +138,23 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
 }
 
 int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
-  if (!isBound(*encoder, request->mode)) return JPG_ERR_UNSUPPORTED;
-  return codeRun(*encoder, request->count, [&](int column, int row) {
-    return codeMcu(*encoder, request->mode, column, row);
-  });
+  const bool ownPlanes = request->mode == JPG_LAYER_STREAM || request->mode == encoder->boundLayer;
+  const bool bound = ownPlanes && isBound(*encoder, request->mode);
+  // The planes lie at this run's first MCU, so they serve no other.
+  if (request->count > 0) encoder->boundLayer = -1;
+  return codeRun(
+      *encoder, request->count, bound ? JPG_OK : JPG_ERR_UNSUPPORTED,
+      [&](int column, int row) { return codeMcu(*encoder, request->mode, column, row); });
 }
 
 int JpgEncStreamLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   auto* source = static_cast<JpgDecContext*>(request->buffers);
-  if (!canTranscode(*encoder, source)) return JPG_ERR_UNSUPPORTED;
+  if (!canTranscode(*encoder, source) || !followsSource(*encoder, *source, request->count)) {
+    return JPG_ERR_UNSUPPORTED;
+  }
   encoder->source = source;
   encoder->writer->spectralEnd = source->reader->storeLimit = kLastCoefficient;
-  return codeRun(*encoder, request->count, [&](int, int) -> int {
+  return codeRun(*encoder, request->count, JPG_OK, [&](int, int) -> int {
     source->functions.updateIndex(source);
     if (const int result = codeMcu(*encoder, JPG_LAYER_STREAM, 0, 0)) return result;
     advanceMcu(*source);

@@ -165,6 +165,8 @@ void JpgEncWriteSOS(JpgEncContext* encoder) {
 int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
   if (encoder->trailerWritten || encoder->failure) return encoder->failure;
+  // Without a header there is no file to end yet, and the rows may still begin one.
+  if (!encoder->headerWritten) return JPG_ERR_UNSUPPORTED;
   if (encoder->attacherOn) closeAttacher(*encoder);
   padToByte(*encoder->writer);
   putBytes(*encoder, {kMarkerPrefix, kEoi});
