@@ -16,6 +16,12 @@
 
 #include "declared_interface.h"
 
+// The records as declared here have their documented sizes (LP64), so the writer below is no
+// larger than a host's and the subclass's member lies where a host's would.
+static_assert(sizeof(_tag_utils_IMAGEINFO) == 88 && sizeof(CMultiFusion) == 1728);
+static_assert(sizeof(JpgHufWriter) == 184 && sizeof(JpgEncCompInfo) == 96);
+static_assert(sizeof(JpgAttachRecord) == 40 && sizeof(MD5) == 108);
+
 namespace {
 
 int failures = 0;
