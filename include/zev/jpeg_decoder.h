@@ -81,13 +81,18 @@ ZEV_API int JpegDecoderGetProp(JpgDecContext* decoder, int64_t id, void* value, 
 /// JPG_ERR_UNSUPPORTED for an index that does not fit the image.
 ZEV_API int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* value, int64_t size);
 
-/// Decodes the next rows into the top of the planes.
+/// Decodes the next rows into the top of the planes: those below the MCU row where the decoder
+/// stands, which JpegDecoderReadMCUs() may have moved.
 /// @param planes,pitches Three of each; a grey image uses the first.
-/// @param lines Rows of the full-size image; it is cut to those that are left. Whole MCU rows are
-/// written, as far as they lie in the image, so ask for multiples of the MCU height until the end.
+/// @param lines Rows of the full-size image; it is cut to those that are left, both to deliver and
+/// below the decoder. Whole MCU rows are written, as far as they lie in the image, so ask for
+/// multiples of the MCU height until the end.
 /// @return 0; JPG_ERR_PARAM for a null argument; JPG_ERR_CANCELLED; JPG_ERR_STREAM or
-/// JPG_ERR_UNSUPPORTED for corrupt data. After a cancel the decoder stands at the next MCU row, yet
-/// all of `lines` count as delivered, so JpegDecoderReadMCUs() is the way to get the rest.
+/// JPG_ERR_UNSUPPORTED for corrupt data. JPG_ERR_UNSUPPORTED also, with `lines` 0 and nothing
+/// written, when rows are left to deliver but none below the decoder: after its scan was read to
+/// the end, by this function, JpegDecoderReadMCUs() or JPG_DEC_PROP_BUILD_INDEX. After a cancel the
+/// decoder stands at the next MCU row, yet all of `lines` count as delivered, so
+/// JpegDecoderReadMCUs() is the way to get the rest.
 ZEV_API int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                  const int64_t* pitches, void* reserved, int64_t* lines);
 
