@@ -51,7 +51,9 @@ enum {
   JPG_DEC_PROP_SUBSAMPLING = 0x100A,     ///< int32_t: a JPG_SAMPLING_ value.
   JPG_DEC_PROP_CHROMA_FACTORS = 0x100B,  ///< JpgSizeValue: 2, 2 for 4:2:0; 0, 0 for grey.
   /// Getting it runs through the whole scan to complete the index, and writes no value. From then
-  /// on only JpegDecoderReadMCUs() gives output.
+  /// on only JpegDecoderReadMCUs() gives output. Where the data ends early, the build stops there,
+  /// and the entries after it stay 0, as not recorded: a short file costs little whatever size its
+  /// header declares.
   JPG_DEC_PROP_BUILD_INDEX = 0x100D,
   JPG_DEC_PROP_MODE = 0x100E,    ///< int32_t: a JPG_DEC_MODE_ value.
   JPG_DEC_PROP_IS_RGB = 0x100F,  ///< int32_t: 1 when the components are named R, G and B.
