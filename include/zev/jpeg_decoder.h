@@ -51,7 +51,9 @@ enum {
   JPG_DEC_PROP_SUBSAMPLING = 0x100A,     ///< int32_t: a JPG_SAMPLING_ value.
   JPG_DEC_PROP_CHROMA_FACTORS = 0x100B,  ///< JpgSizeValue: 2, 2 for 4:2:0; 0, 0 for grey.
   /// Getting it runs through the whole scan to complete the index, and writes no value. From then
-  /// on only JpegDecoderReadMCUs() gives output.
+  /// on only JpegDecoderReadMCUs() gives output. Where the data ends early, the build stops there,
+  /// and the entries after it stay 0, as not recorded: a short file costs little whatever size its
+  /// header declares.
   JPG_DEC_PROP_BUILD_INDEX = 0x100D,
   JPG_DEC_PROP_MODE = 0x100E,    ///< int32_t: a JPG_DEC_MODE_ value.
   JPG_DEC_PROP_IS_RGB = 0x100F,  ///< int32_t: 1 when the components are named R, G and B.
@@ -81,13 +83,18 @@ ZEV_API int JpegDecoderGetProp(JpgDecContext* decoder, int64_t id, void* value, 
 /// JPG_ERR_UNSUPPORTED for an index that does not fit the image.
 ZEV_API int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* value, int64_t size);
 
-/// Decodes the next rows into the top of the planes.
+/// Decodes the next rows into the top of the planes: those below the MCU row where the decoder
+/// stands, which JpegDecoderReadMCUs() may have moved.
 /// @param planes,pitches Three of each; a grey image uses the first.
-/// @param lines Rows of the full-size image; it is cut to those that are left. Whole MCU rows are
-/// written, as far as they lie in the image, so ask for multiples of the MCU height until the end.
+/// @param lines Rows of the full-size image; it is cut to those that are left, both to deliver and
+/// below the decoder. Whole MCU rows are written, as far as they lie in the image, so ask for
+/// multiples of the MCU height until the end.
 /// @return 0; JPG_ERR_PARAM for a null argument; JPG_ERR_CANCELLED; JPG_ERR_STREAM or
-/// JPG_ERR_UNSUPPORTED for corrupt data. After a cancel the decoder stands at the next MCU row, yet
-/// all of `lines` count as delivered, so JpegDecoderReadMCUs() is the way to get the rest.
+/// JPG_ERR_UNSUPPORTED for corrupt data. JPG_ERR_UNSUPPORTED also, with `lines` 0 and nothing
+/// written, when rows are left to deliver but none below the decoder: after its scan was read to
+/// the end, by this function, JpegDecoderReadMCUs() or JPG_DEC_PROP_BUILD_INDEX. After a cancel the
+/// decoder stands at the next MCU row, yet all of `lines` count as delivered, so
+/// JpegDecoderReadMCUs() is the way to get the rest.
 ZEV_API int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                  const int64_t* pitches, void* reserved, int64_t* lines);
 

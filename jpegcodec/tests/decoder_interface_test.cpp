@@ -1,6 +1,7 @@
 // Properties, requests, progress, the MCU index and new streams.
 
 #include <cstring>
+#include <functional>
 
 #include "jpegcodec/src/common/markers.h"
 #include "jpegcodec/tests/decoder_files.h"
@@ -144,6 +145,49 @@ TEST(DecoderInterface, ReportsProgressAndGoesOnAfterACancel) {
     EXPECT_EQ(rest.result, JPG_OK);
     EXPECT_TRUE(sameBytes(rest.planes[0], slice(modelSamples(file).planes[0], 20 * 16)));
     EXPECT_EQ(listener.heard, progressive ? std::vector({0, 33, 66}) : std::vector({33, 66}));
+  }
+}
+
+TEST(DecoderInterface, ReportsOnlyTheRowsThatItWrites) {
+  const auto wholePass = [](DecoderHost& host) { host.image(); };
+  const auto firstRow = [](DecoderHost& host) { host.read(JPG_LAYER_YCBCR, 0, 0, 3); };
+  const struct {
+    const char* name;
+    bool progressive;
+    std::function<void(DecoderHost&)> before;
+    int64_t lines;  ///< Those reported, which are the image's from row 16 on.
+    int result;
+  } cases[] = {
+      {"a whole pass, then an MCU", false,
+       [&](DecoderHost& host) {
+         wholePass(host);
+         host.read(JPG_LAYER_YCBCR, 0, 0, 1);
+       },
+       0, JPG_ERR_UNSUPPORTED},
+      {"a whole pass, then the first row", true,
+       [&](DecoderHost& host) {
+         wholePass(host);
+         firstRow(host);
+       },
+       21, JPG_OK},
+      {"a run to the end", false, [](DecoderHost& host) { host.readAll(JPG_LAYER_YCBCR); }, 0,
+       JPG_ERR_UNSUPPORTED},
+      {"a run to the end", true, [](DecoderHost& host) { host.readAll(JPG_LAYER_YCBCR); }, 0,
+       JPG_ERR_UNSUPPORTED},
+      {"an index", false, [](DecoderHost& host) { host.buildIndex(); }, 0, JPG_ERR_UNSUPPORTED},
+      {"the first row", false, firstRow, 21, JPG_OK},
+  };
+  for (const auto& [name, progressive, before, lines, result] : cases) {
+    SCOPED_TRACE(testing::Message() << name << (progressive ? ", progressive" : ""));
+    const Bytes file = makeFile({.width = 40, .height = 37, .progressive = progressive});
+    DecoderHost host(file, decoderParam(1));
+    before(host);
+    Decoded output = host.planesFor(40, 37);
+    int64_t count = 37;
+    EXPECT_EQ(host.scanlinesInto(output, count), result);
+    EXPECT_EQ(count, lines);
+    EXPECT_TRUE(sameBytes(slice(output.planes[0], 0, 40 * count),
+                          slice(modelSamples(file).planes[0], 40 * 16, 40 * (16 + count))));
   }
 }
 

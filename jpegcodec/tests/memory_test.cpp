@@ -2,9 +2,15 @@
 
 #include "jpegcodec/src/common/memory.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
 
 #include "jpegcodec/tests/decoder_files.h"
+#include "testing/build_kind.h"
 #include "testing/faults.h"
 
 namespace zev::test {
@@ -84,6 +90,52 @@ TEST(CodecMemory, ABaselineDecoderOfTheLargestImageIsSmall) {
   EXPECT_EQ(host.get(JPG_DEC_PROP_SIZE).width, 0xFEFE);
   EXPECT_LT(arena.live, JPG_MEM_SLOT_COUNT);
   EXPECT_LT(arena.bytes, 64u << 10);
+}
+
+/// The bytes of this process that are in memory.
+int64_t residentBytes() {
+  int64_t pages = 0, resident = 0;
+  if (FILE* const statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%" SCNd64 " %" SCNd64, &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
+  // 66 million MCUs, of which the data holds the first few.
+  const Bytes sound = makeFile({.width = 64, .height = 64, .components = 1, .restartInterval = 3});
+  const Bytes file = slice(patched(sound, markerAt(sound, 0xC0) + 5, {0xFC, 0xEB, 0xFF, 0xDE}), 0,
+                           segmentEnd(sound, markerAt(sound, 0xDA)) + 400);
+  struct Listener {
+    int calls = 0;
+  } listener;
+  const JpgProgressFunc hook = [](int32_t, void* heard) -> int32_t {
+    ++static_cast<Listener*>(heard)->calls;
+    return 0;
+  };
+  for (const int64_t interval : {1, 64}) {
+    SCOPED_TRACE(interval);
+    const int64_t before = residentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    DecoderHost host(file, decoderParam(interval));
+    ASSERT_EQ(host.created, JPG_OK);
+    EXPECT_EQ(host.mcuCount(), int64_t{8188} * 8094);
+    host.set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {hook, &listener});
+    listener.calls = 0;
+    for (int build = 0; build < 3; ++build) EXPECT_EQ(host.buildIndex(), JPG_OK);
+    // The entries after the data's end stay unrecorded, and a seek leaps over their MCUs.
+    JpgIndexValue index{};
+    EXPECT_EQ(JpegDecoderGetProp(host.handle, JPG_DEC_PROP_INDEX, &index, sizeof index), JPG_OK);
+    EXPECT_EQ(index.size, 16 + 6 * (8187 / interval + 1) * 8094);
+    const Decoded last = host.read(JPG_LAYER_YCBCR, 8187, 8093, 1);
+    EXPECT_EQ(last.result, JPG_OK);
+    EXPECT_TRUE(std::ranges::all_of(last.planes[0], [](uint8_t sample) { return sample == 128; }));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(listener.calls, 3 * 10);
+    EXPECT_LT(took, std::chrono::milliseconds(kSlowBuild ? 1000 : 100));
+    EXPECT_LT(residentBytes() - before, 16 << 20);
+  }
 }
 
 TEST(CodecMemory, AnyFailedAllocationGivesAnErrorOrTheRightImage) {

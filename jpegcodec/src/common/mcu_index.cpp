@@ -28,11 +28,10 @@ int intervalForBudget(const IndexShape& shape, int64_t budget) {
 int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& shape,
                int interval) {
   const int64_t size = indexRecordSize(shape, interval);
-  void* memory = index.record;
-  if (size != index.recordSize) {
-    release(hooks, memory);
-    memory = allocate<uint8_t>(hooks, size);
-  }
+  // A fresh block rather than the old one cleared: its entries are only touched as they are
+  // recorded, so the record of an image that is mostly cut off costs little.
+  release(hooks, index.record);
+  void* const memory = allocateCleared<uint8_t>(hooks, size);
   JpgMcuIndexInfo* const second = index.second;
   index = {};
   index.second = second;
@@ -42,7 +41,7 @@ int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& 
   index.entriesPerRow = divideRoundingUp(shape.mcusPerRow, interval);
   index.toFill = index.entriesPerRow * shape.mcuRows;
   index.recordSize = static_cast<int32_t>(size);
-  index.record = static_cast<JpgMcuIndex*>(JpgMemSet(memory, 0, index.recordSize));
+  index.record = static_cast<JpgMcuIndex*>(memory);
   const uint32_t entries = index.toFill;
   *index.record = {JPG_MCU_INDEX_MAGIC, interval, entries, entries * shape.components};
   index.positions = reinterpret_cast<uint32_t*>(index.record + 1);

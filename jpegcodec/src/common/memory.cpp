@@ -31,6 +31,27 @@ void* takeFromHook(uint32_t size, JpgAllocFunc hook, JpgMemSlotTable* slots, voi
   return distanceToAligned(*slot) >= Distance{sizeof(Distance)} ? *slot : nullptr;
 }
 
+/// Room for `size` bytes and the distance before them, from the hook or else the heap.
+void* takeRaw(int32_t size, JpgAllocFunc hook, JpgMemSlotTable* slots, void* userData,
+              bool cleared) {
+  if (size < 0 || size > INT32_MAX - kAlignment) return nullptr;
+  const uint32_t request = size + kAlignment;
+  if (void* const raw = takeFromHook(request, hook, slots, userData)) {
+    return cleared ? std::memset(raw, 0, request) : raw;
+  }
+  // The heap clears a large block by mapping fresh pages, which stay untouched until written.
+  return cleared ? std::calloc(request, 1) : std::malloc(request);
+}
+
+/// Puts the distance to the raw block in front of the aligned bytes that it holds.
+void* alignedIn(void* raw) {
+  if (!raw) return nullptr;
+  const Distance distance = distanceToAligned(raw);
+  uint8_t* const block = static_cast<uint8_t*>(raw) + distance;
+  std::memcpy(block - sizeof distance, &distance, sizeof distance);
+  return block;
+}
+
 /// What stands before the bytes of a memory copy. Its size keeps the bytes aligned.
 struct alignas(kAlignment) CopyHead {
   int32_t capacity;
@@ -41,6 +62,10 @@ CopyHead* headOf(const uint8_t* copy) {
 }
 
 }  // namespace
+
+void* allocateClearedBytes(const JpgHooks& hooks, int32_t size) {
+  return alignedIn(takeRaw(size, hooks.allocate, hooks.slots, hooks.userData, true));
+}
 
 uint8_t* allocateCopy(int32_t capacity) {
   auto* const head = reinterpret_cast<CopyHead*>(
@@ -74,16 +99,7 @@ void closeSlots(const JpgHooks& hooks) {
 using namespace zev::jpeg;
 
 void* JpgMemAlloc(int32_t size, JpgAllocFunc allocate, JpgMemSlotTable* slots, void* userData) {
-  if (size < 0 || size > INT32_MAX - kAlignment) return nullptr;
-  const uint32_t request = size + kAlignment;
-  void* raw = takeFromHook(request, allocate, slots, userData);
-  if (!raw) raw = std::malloc(request);
-  if (!raw) return nullptr;
-
-  const Distance distance = distanceToAligned(raw);
-  uint8_t* const block = static_cast<uint8_t*>(raw) + distance;
-  std::memcpy(block - sizeof distance, &distance, sizeof distance);
-  return block;
+  return alignedIn(takeRaw(size, allocate, slots, userData, false));
 }
 
 void JpgMemFree(void* block, JpgFreeFunc release, JpgMemSlotTable* slots, void* userData) {

@@ -22,6 +22,16 @@ T* allocateZeroed(const JpgHooks& hooks, int64_t count = 1) {
   return block;
 }
 
+/// Zero-filled room for `count` objects, or null. Memory from the heap is only touched as it is
+/// written, so a large block that stays mostly unwritten costs little.
+void* allocateClearedBytes(const JpgHooks& hooks, int32_t size);
+
+template <typename T>
+T* allocateCleared(const JpgHooks& hooks, int64_t count = 1) {
+  if (count < 0 || count > INT32_MAX / int64_t{sizeof(T)}) return nullptr;
+  return static_cast<T*>(allocateClearedBytes(hooks, static_cast<int32_t>(count * sizeof(T))));
+}
+
 inline void release(const JpgHooks& hooks, void* block) {
   JpgMemFree(block, hooks.release, hooks.slots, hooks.userData);
 }

@@ -1,5 +1,6 @@
 #include "jpegcodec/src/decoder/index.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "jpegcodec/src/common/markers.h"
@@ -34,6 +35,11 @@ uint32_t resumePosition(const JpgHufReader& reader) {
   return position;
 }
 
+/// The holder whose entries decoding records.
+JpgMcuIndexInfo* filledIndex(const JpgDecContext& decoder) {
+  return decoder.secondIndex ? decoder.secondIndex : decoder.index;
+}
+
 int mcuNumber(const JpgDecContext& decoder, int column, int row) {
   return row * decoder.scanMcusPerRow + column;
 }
@@ -64,6 +70,18 @@ int jumpTo(JpgDecContext& decoder, int column, int row, uint32_t position,
   return result;
 }
 
+/// Goes on to a later MCU as the MCUs between, which are grey once the data has ended, would.
+void leapTo(JpgDecContext& decoder, int column, int row) {
+  const JpgHufReader& reader = *decoder.reader;
+  const int restartAt = currentMcu(decoder) + std::max(reader.mcusToRestart, 0);
+  if (reader.restartInterval != 0 && restartAt < mcuNumber(decoder, column, row)) {
+    for (JpgCompInfo* component : scanComponentsOf(decoder)) component->predictor = 0;
+  }
+  decoder.mcuColumn = column;
+  decoder.mcuRow = row;
+  deriveRestartState(decoder);
+}
+
 int rewind(JpgDecContext& decoder) {
   constexpr int16_t kZeros[4] = {};
   return jumpTo(decoder, 0, 0, decoder.reader->scanStart, kZeros);
@@ -89,6 +107,10 @@ int approach(JpgDecContext& decoder, int column, int row) {
 int seekMcu(JpgDecContext& decoder, int column, int row) {
   if (const int result = approach(decoder, column, row)) return result;
   while (currentMcu(decoder) < mcuNumber(decoder, column, row)) {
+    if (isScanDataOver(*decoder.reader)) {
+      leapTo(decoder, column, row);
+      break;
+    }
     decoder.functions.updateIndex(&decoder);
     if (const int result = decoder.functions.mcu[JPG_LAYER_STREAM](&decoder, 0, 0)) return result;
     advanceMcu(decoder);
@@ -104,6 +126,8 @@ int buildIndex(JpgDecContext& decoder) {
   const int mode = std::exchange(decoder.mcuMode, JPG_LAYER_STREAM);
   const int result = decoder.functions.image(&decoder, decoder.scanMcuRows * decoder.scanMcuHeight);
   decoder.mcuMode = mode;
+  // The build stops where the data ends. The entries after it stay unrecorded, as seeks expect.
+  if (result == JPG_OK) filledIndex(decoder)->toFill = 0;
   return result;
 }
 
@@ -168,7 +192,7 @@ int JpgDecSetIndexInfo(JpgDecContext* decoder, const JpgIndexValue* value) {
 }
 
 int JpgDecIdxUpdate(JpgDecContext* decoder) {
-  JpgMcuIndexInfo* const index = decoder->secondIndex ? decoder->secondIndex : decoder->index;
+  JpgMcuIndexInfo* const index = filledIndex(*decoder);
   if (!index || index->toFill == 0 || decoder->mcuColumn % index->interval != 0 ||
       decoder->mcuRow >= decoder->scanMcuRows || decoder->positionLost) {
     return JPG_OK;

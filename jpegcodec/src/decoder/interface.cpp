@@ -64,6 +64,15 @@ class Frame {
   std::array<JpgCompInfo, kPlaneCount> components_;
 };
 
+/// The image rows that decoding on from where the decoder stands can write.
+int rowsAhead(const JpgDecContext& decoder) {
+  const int state = decoder.state;
+  // After its scan, a baseline decoder only reads markers.
+  const bool decodes = state == JPG_DEC_STATE_SCAN || state == JPG_DEC_STATE_DECODE ||
+                       state == JPG_DEC_STATE_PROGRESSIVE;
+  return decodes ? std::max(decoder.height - decoder.mcuRow * kBlockSide * decoder.maxV, 0) : 0;
+}
+
 /// Reads a new stream's headers up to its scan.
 int readNewHeaders(JpgDecContext& decoder, void* stream) {
   decoder.state = JPG_DEC_STATE_HEADER;
@@ -107,8 +116,11 @@ int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes, const i
     return result;
   }
   const int left = std::max(decoder->height - decoder->rowsDelivered, 0);
-  const auto count = static_cast<int32_t>(std::clamp<int64_t>(*lines, 0, left));
+  const auto asked = static_cast<int32_t>(std::clamp<int64_t>(*lines, 0, left));
+  // Only rows that are written count as delivered.
+  const int count = std::min(asked, rowsAhead(*decoder));
   *lines = count;
+  if (count < asked && count == 0) return JPG_ERR_UNSUPPORTED;
   const int result = decoder->functions.image(decoder, count);
   decoder->rowsDelivered += count;
   return result;

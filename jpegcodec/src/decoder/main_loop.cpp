@@ -4,6 +4,7 @@
 
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/decoder/progressive_rows.h"
+#include "jpegcodec/src/decoder/reader.h"
 
 namespace zev::jpeg {
 namespace {
@@ -33,6 +34,9 @@ int decodeBaselineRows(JpgDecContext& decoder, int rows) {
   if (decoder.positionLost) return JPG_ERR_STREAM;
   for (int row = 0; row < rows && !isScanOver(); ++row) {
     if (const int result = decodeBaselineRow(decoder, row)) return result;
+    // Parsing alone, as an index build does, has nothing left to find once the data has ended.
+    const bool parses = decoder.mcuMode == JPG_LAYER_STREAM;
+    if (parses && isScanDataOver(*decoder.reader)) decoder.mcuRow = decoder.scanMcuRows;
     if (isScanOver()) break;
     if (const int result = reportProgress(decoder, row + 1, rows)) return result;
   }

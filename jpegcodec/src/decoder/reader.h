@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jpegcodec/src/common/markers.h"
 #include "zev/jpeg_decoder_core.h"
 
 namespace zev::jpeg {
@@ -61,6 +62,15 @@ bool skipBytes(JpgHufReader& reader, int count);
 
 /// The pending marker, or else the next one in the stream, which becomes pending.
 int findMarker(JpgHufReader& reader);
+
+/// Whether the scan's data has ended: the pending marker stays so until the scan is over, and
+/// every MCU that is left is grey. Only one that is not a restart marker does so; with restarts,
+/// one below SOF0 is dropped at the next.
+inline bool isScanDataOver(const JpgHufReader& reader) {
+  const int marker = reader.pendingMarker;
+  const bool isRestart = marker >= kRst0 && marker <= kRst7;
+  return marker != 0 && !isRestart && (reader.restartInterval == 0 || marker >= kSof0);
+}
 
 inline bool isRestartDue(const JpgHufReader& reader) {
   return reader.restartInterval != 0 && reader.mcusToRestart <= 0;
