@@ -298,7 +298,8 @@ ZEV_API int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows);
 
 /// Binds the JpgPlaneBuffers of a run. Its first MCU is at the planes' top left, and each later MCU
 /// row starts at their left edge, as JpegDecoderReadMCUs() leaves them. The planes serve the next
-/// run of their layer only, and a change of the size or the subsampling unbinds them first.
+/// JpgEncDataLayer() call alone, with a run of their layer, and a change of the size or the
+/// subsampling unbinds them first.
 /// @return 0; JPG_ERR_PARAM, with nothing bound, for a null record, planes array or pitches array,
 /// or a null plane that the run would read; JPG_ERR_UNSUPPORTED for samples that are not grey,
 /// planar or two-plane YUV, JPG_FMT_YUYV, JPG_FMT_YU_YV or RGB565.

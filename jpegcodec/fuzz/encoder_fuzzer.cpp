@@ -2,6 +2,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -107,6 +108,12 @@ class Session {
         JpgPlaneBuffers{preview_->planes.data(), preview_->pitches.data()});
   }
 
+  /// Sometimes leaves out one of the planes.
+  uint8_t* const* someNull(std::array<uint8_t*, 3>& planes) {
+    if (rarely()) planes[pick(0, 2)] = nullptr;
+    return planes.data();
+  }
+
   /// Coefficients for MCUs of 2x2 luma blocks that only a source brings about fit no EncoderInput.
   bool hasUsualMcus() const {
     return encoder_->blocksPerMcu <= 6 || encoder_->format != JPG_FMT_COEFFICIENTS;
@@ -120,9 +127,18 @@ class Session {
     if (!encoder_->continuation && !encoder_->heightUnknown && encoder_->height > 0) {
       held = std::min(held, encoder_->height - 8 * encoder_->maxV * encoder_->mcuRow);
     }
-    const int result = planesFor(encoder_->width, held)->feed(encoder_, 0, rows);
+    const auto input = planesFor(encoder_->width, held);
+    auto planes = input->planes;
+    const int32_t start = 0;
+    const auto count = static_cast<uint32_t>(rows);
+    const int begun = encoder_->headerWritten;
+    const int result =
+        JpgEncoderScanlines(encoder_, someNull(planes), input->pitches.data(), &start, &count);
+    // Refused arguments leave no trace.
+    require(result != JPG_ERR_PARAM || encoder_->headerWritten == begun);
     // A short call in an image of unknown height leaves a gap, as does a cancelled one.
-    failed_ |= result != JPG_OK || (encoder_->heightUnknown && rows % 16 != 0);
+    failed_ |= (result != JPG_OK && result != JPG_ERR_PARAM) ||
+               (encoder_->heightUnknown && rows % 16 != 0);
   }
 
   void feedRun() {
@@ -136,9 +152,12 @@ class Session {
       rows = std::min(rows, encoder_->height - mcuHeight * encoder_->mcuRow);
     const auto input = planesFor(width, rows);
     if (run.mode == JPG_LAYER_COEFFICIENTS) input->pitches[0] /= 2;
-    JpgPlaneBuffers buffers = {input->planes.data(), input->pitches.data()};
-    run.buffers = &buffers;
-    if (JpgEncSetWriteProp(encoder_, &run) != JPG_OK) return;
+    auto planes = input->planes;
+    JpgPlaneBuffers buffers = {someNull(planes), input->pitches.data()};
+    if (rarely()) buffers.planes = nullptr;
+    run.buffers = rarely() ? nullptr : &buffers;
+    // A run without planes of its own must not take those of earlier rows or runs.
+    if (!rarely() && JpgEncSetWriteProp(encoder_, &run) != JPG_OK) return;
     failed_ |= JpgEncDataLayer(encoder_, &run) != JPG_OK || encoder_->heightUnknown;
   }
 
@@ -146,9 +165,25 @@ class Session {
     if (!source_) return;
     JpgReadProp run = {JPG_LAYER_STREAM, 0, pick(0, 3), pick(0, 3), nullptr};
     if (JpegDecoderReadMCUs(source_->handle, &run) != JPG_OK) return;
-    run.count = pick(0, 100);
+    // Any run, or one that stays inside the rows of both grids.
+    const JpgDecContext& source = *source_->handle;
+    run.count = pick(0, 1) ? pick(0, 100)
+                           : std::min(encoder_->mcusPerRow - encoder_->mcuColumn,
+                                      source.scanMcusPerRow - source.mcuColumn);
     JpgEncWriteHeader(encoder_);
     failed_ |= JpgEncStreamLayer(encoder_, &run) != JPG_OK || encoder_->heightUnknown;
+  }
+
+  /// Ends the file, perhaps before it has begun.
+  void endFile() {
+    const int begun = encoder_->headerWritten;
+    const size_t written = stream_.bytes.size();
+    int64_t size = 0;
+    const int result =
+        pick(0, 1) ? JpgEncoderFlushBuf(encoder_)
+                   : JpgEncoderGetProp(encoder_, JPG_ENC_PROP_FILE_SIZE, &size, sizeof size);
+    // Without a header there is no file to end, and the rows may still begin one.
+    require(begun || (result != JPG_OK && stream_.bytes.size() == written));
   }
 
   void readBack() {
@@ -186,7 +221,7 @@ class Session {
       case 16: failed_ = true; set(JPG_ENC_PROP_PATCH_SIZE, JpgSizeValue{pick(0, kMaxSide), pick(-1, kMaxSide)}); break;
       case 17: set(JPG_ENC_PROP_PROGRESS, JpgProgressValue{cancel, this}); break;
       case 18: JpgEncoderSetProp(encoder_, JPG_ENC_PROP_EXIF, kExif, pick(-1, sizeof kExif)); break;
-      default: failed_ |= !encoder_->headerWritten; JpgEncoderFlushBuf(encoder_);
+      default: endFile();
     }
     // clang-format on
   }

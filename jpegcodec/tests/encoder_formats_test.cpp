@@ -190,7 +190,11 @@ TEST(Formats, RunsReadOnlyThePlanesBoundForThem) {
     EXPECT_EQ(JpgEncDataLayer(encoder, &unbound), JPG_ERR_UNSUPPORTED);
     GuardedRows second(input, mcuRow, mcuRow);
     JpgPlaneBuffers buffers = second.buffers(input);
-    JpgWriteProp run = {mode, perRow, 0, 0, &buffers};
+    JpgWriteProp run = {mode, 0, 0, 0, &buffers};
+    ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
+    ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
+    run.count = perRow;
+    EXPECT_EQ(JpgEncDataLayer(encoder, &run), JPG_ERR_UNSUPPORTED);
     ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
     ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
     run.count = perRow;

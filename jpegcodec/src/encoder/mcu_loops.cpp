@@ -140,8 +140,8 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
 int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   const bool ownPlanes = request->mode == JPG_LAYER_STREAM || request->mode == encoder->boundLayer;
   const bool bound = ownPlanes && isBound(*encoder, request->mode);
-  // The planes lie at this run's first MCU, so they serve no other.
-  if (request->count > 0) encoder->boundLayer = -1;
+  // The planes lie at this run's first MCU, so they serve no other call.
+  encoder->boundLayer = -1;
   return codeRun(
       *encoder, request->count, bound ? JPG_OK : JPG_ERR_UNSUPPORTED,
       [&](int column, int row) { return codeMcu(*encoder, request->mode, column, row); });
