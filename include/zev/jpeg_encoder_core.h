@@ -305,7 +305,8 @@ ZEV_API int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows);
 /// planar or two-plane YUV, JPG_FMT_YUYV, JPG_FMT_YU_YV or RGB565.
 ZEV_API int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request);
 
-/// Codes a run from the planes that JpgEncSetWriteProp() bound.
+/// Codes a run from the planes that JpgEncSetWriteProp() bound. A run of JPG_LAYER_STREAM copies
+/// from the decoder that the encoder was made from, as JpgEncStreamLayer() would.
 ZEV_API JpgEncLayerFunc JpgEncDataLayer;
 
 /// Copies a run from the decoder that JpegDecoderReadMCUs() put into the request. Coefficients are

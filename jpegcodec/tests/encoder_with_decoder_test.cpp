@@ -19,12 +19,15 @@ JpgEncCreateParam transcoderParam(int width, int height, int subsampling) {
       .createParam(nullptr, nullptr);
 }
 
-int copyRun(DecoderHost& decoder, Encoder& encoder, int column, int row, int count) {
+/// Copies `count` MCUs from the source's MCU at `column` and `row`, through the stream layer or,
+/// from the encoder's own source, through the data layer.
+int copyRun(DecoderHost& decoder, Encoder& encoder, int column, int row, int count,
+            bool fromOwnSource = false) {
   JpgReadProp run = {JPG_LAYER_STREAM, 0, column, row, nullptr};
   EXPECT_EQ(JpegDecoderReadMCUs(decoder.handle, &run), JPG_OK);
   run.count = count;
   JpgEncWriteHeader(encoder);
-  return JpgEncStreamLayer(encoder, &run);
+  return fromOwnSource ? JpgEncDataLayer(encoder, &run) : JpgEncStreamLayer(encoder, &run);
 }
 
 TEST(Codec, HandlesOnSeveralThreadsShareNothing) {
@@ -90,14 +93,16 @@ TEST(Transcoding, TakesMcusInTheSourcesOrderOnly) {
       {64, 16, 1, 0, 1, JPG_OK},
       {32, 48, 0, 0, 4, JPG_OK},
       {32, 32, 0, 0, 99, JPG_OK}};
-  for (const auto& c : kRuns) {
-    SCOPED_TRACE(&c - kRuns);
-    DecoderHost decoder(file);
-    Encoder encoder(transcoderParam(c.width, c.height, JPG_SAMPLING_420), decoder.handle);
-    ASSERT_EQ(encoder.created, JPG_OK);
-    EXPECT_EQ(copyRun(decoder, encoder, c.column, c.row, c.count), c.result);
-    EXPECT_EQ(encoder->mcuRow * encoder->mcusPerRow + encoder->mcuColumn,
-              c.result == JPG_OK ? std::min(c.count, encoder->mcusPerRow * encoder->mcuRows) : 0);
+  for (const bool fromOwnSource : {false, true}) {
+    for (const auto& c : kRuns) {
+      SCOPED_TRACE(testing::Message() << fromOwnSource << " " << &c - kRuns);
+      DecoderHost decoder(file);
+      Encoder encoder(transcoderParam(c.width, c.height, JPG_SAMPLING_420), decoder.handle);
+      ASSERT_EQ(encoder.created, JPG_OK);
+      EXPECT_EQ(copyRun(decoder, encoder, c.column, c.row, c.count, fromOwnSource), c.result);
+      EXPECT_EQ(encoder->mcuRow * encoder->mcusPerRow + encoder->mcuColumn,
+                c.result == JPG_OK ? std::min(c.count, encoder->mcusPerRow * encoder->mcuRows) : 0);
+    }
   }
 }
 

@@ -138,7 +138,16 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
 }
 
 int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
-  const bool ownPlanes = request->mode == JPG_LAYER_STREAM || request->mode == encoder->boundLayer;
+  if (request->mode == JPG_LAYER_STREAM) {
+    // Coded MCUs come from the source that the encoder was made from, in the source's order.
+    encoder->boundLayer = -1;
+    JpgWriteProp run = *request;
+    run.buffers = encoder->source;
+    const int result = JpgEncStreamLayer(encoder, &run);
+    request->count = run.count;
+    return result;
+  }
+  const bool ownPlanes = request->mode == encoder->boundLayer;
   const bool bound = ownPlanes && isBound(*encoder, request->mode);
   // The planes lie at this run's first MCU, so they serve no other call.
   encoder->boundLayer = -1;
