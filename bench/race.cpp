@@ -46,8 +46,9 @@ void run(benchmark::State& state, const Race& race) {
   if (race.goal > 0) {
     std::snprintf(goal, sizeof goal, "%g%s", race.goal, ratio > race.goal ? " missed" : "");
   }
-  std::fprintf(table, "| %-40s | %7d | %7.2f | %-30s | %7.2f | %6.3f | %-4s | %s |\n",
-               race.job.c_str(), race.threads, median(ours), race.peerName.c_str(), median(peer),
+  const std::string threads = std::to_string(race.threads) + "/" + std::to_string(race.peerThreads);
+  std::fprintf(table, "| %-40s | %7s | %7.2f | %-30s | %7.2f | %6.3f | %-4s | %s |\n",
+               race.job.c_str(), threads.c_str(), median(ours), race.peerName.c_str(), median(peer),
                ratio, goal, race.note.c_str());
   std::fflush(table);
 }
@@ -67,7 +68,7 @@ const scene::Frame& photograph() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv) || !zev::bench::openTable()) return 1;
-  cv::setNumThreads(0);  // Every peer runs on one thread.
+  cv::setNumThreads(0);  // A peer runs on one thread unless its race says otherwise.
   std::fprintf(zev::bench::table,
                "| %-40s | threads | ours ms | %-30s | peer ms | ratio  | goal | note |\n%s", "job",
                "peer", "|---|---:|---:|---|---:|---:|---|---|\n");

@@ -18,7 +18,8 @@ struct Race {
   std::function<void()> peer;
   std::function<void()> prepare = [] {};  ///< Runs untimed before each side's turn.
   std::string note = {};
-  int threads = 1;  ///< On our side. A peer always has one.
+  int threads = 1;      ///< On our side.
+  int peerThreads = 1;  ///< On the peer's side; the peer function starts them itself.
 };
 
 /// Runs the two sides in turns, so that both meet the same machine, and reports their medians.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 #include <vector>
 
 #include "bench/race.h"
@@ -16,6 +17,7 @@ using namespace zev_utils;
 constexpr int kSmallWidth = 1920;
 constexpr int kSmallHeight = 1080;
 constexpr size_t kDictionaryBytes = 48 << 20;
+constexpr int kResizeThreads = 4;  ///< As many as the resizer starts.
 
 /// The photograph in both forms, which the races may overwrite.
 struct Picture {
@@ -33,21 +35,37 @@ struct Picture {
   cv::Mat rgb = cv::Mat(height, width, CV_8UC3);
 };
 
+/// libyuv on `kResizeThreads` threads, each scaling one band of rows. The bands' edges are filtered
+/// within the band, which costs the same as filtering across them.
+void resizeNv21ByLibyuv(const scene::Frame& from, scene::Frame& to) {
+  std::vector<std::thread> bands;
+  for (int band = 0; band < kResizeThreads; ++band) {
+    bands.emplace_back([&, band] {
+      const int fromTop = from.height / kResizeThreads * band;
+      const int fromRows = from.height / kResizeThreads;
+      const int toTop = to.height / kResizeThreads * band;
+      const int toRows = to.height / kResizeThreads;
+      libyuv::NV12Scale(from.luma() + fromTop * from.width, from.width,
+                        from.chroma() + fromTop / 2 * from.width, from.width, from.width, fromRows,
+                        to.luma() + toTop * to.width, to.width, to.chroma() + toTop / 2 * to.width,
+                        to.width, to.width, toRows, libyuv::kFilterBilinear);
+    });
+  }
+  for (std::thread& band : bands) band.join();
+}
+
 void resizeNv21(benchmark::State& state) {
   scene::Frame from = photograph(), to(kSmallWidth, kSmallHeight);
+  static_assert(3000 % (2 * kResizeThreads) == 0 && kSmallHeight % (2 * kResizeThreads) == 0);
   ZEVResize resizer(from.width, from.height, to.width, to.height);
   run(state,
       {.job = "YUVResizeNV21 to 1920x1080",
        .peerName = "libyuv NV12Scale, bilinear",
        .goal = 1.0,
        .ours = [&] { resizer.YUVResizeNV21(from.luma(), from.chroma(), to.luma(), to.chroma()); },
-       .peer =
-           [&] {
-             libyuv::NV12Scale(from.luma(), from.width, from.chroma(), from.width, from.width,
-                               from.height, to.luma(), to.width, to.chroma(), to.width, to.width,
-                               to.height, libyuv::kFilterBilinear);
-           },
-       .threads = 4});
+       .peer = [&] { resizeNv21ByLibyuv(from, to); },
+       .threads = kResizeThreads,
+       .peerThreads = kResizeThreads});
 }
 ZEV_RACE(resizeNv21);
 

@@ -109,6 +109,6 @@ class CZEVParallel {
 ZEV_API void* threadStartFunc(void* slot);
 
 /// Gives worker `index` of `count` its rows [start, end) out of `total`. Each takes the same
-/// multiple of `alignment`, and the last also takes the rest. A count or alignment below 1 is 1.
+/// multiple of `alignment`, and the last also takes the rest. A count or alignment of 0 is 1.
 ZEV_API void getThreadStartAndEndLine(int count, int index, int total, int& start, int& end,
                                       int alignment);

@@ -113,7 +113,8 @@ struct SResizeParam {
 };
 
 /// Fills `dstHeight` row records and `dstWidth` column records. It fills nothing when either
-/// pointer is null, and skips a direction whose size and paddings allow no map. @return 0.
+/// pointer is null, or when a side and its paddings allow no map (see ZEVResize).
+/// @return 0, or -1 with nothing filled when a side allows no map.
 ZEV_API int getMapping(int srcWidth, int srcHeight, int dstWidth, int dstHeight, Points* rows,
                        Points* columns, int left, int right, int top, int bottom);
 

@@ -20,6 +20,12 @@ constexpr T divideOrZero(T dividend, T divisor) {
   return divisor == 0 ? 0 : dividend / divisor;
 }
 
+/// Truncates toward zero for a divisor other than 0, and wraps INT_MIN / -1 to INT_MIN.
+constexpr int32_t divideWrapping(int32_t dividend, int32_t divisor) {
+  if (divisor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
+  return dividend / divisor;
+}
+
 constexpr uint8_t clampToByte(int64_t value) {
   return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
 }

@@ -1,11 +1,12 @@
 #include "zev/parallel.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include "utils/src/numeric.h"
 
 namespace {
 
@@ -59,9 +60,12 @@ int CZEVParallel::Run(CZEVJobFunc job, void* argument, int jobCount, CZEVPThread
 
 void getThreadStartAndEndLine(int count, int index, int total, int& start, int& end,
                               int alignment) {
-  count = std::max(count, 1);
-  alignment = std::max(alignment, 1);
-  const int64_t chunk = total / count / alignment * alignment;
-  start = static_cast<int>(chunk * index);
-  end = index == count - 1 ? total : static_cast<int>(start + chunk);
+  // A zero would trap, so it counts as 1. Other values, negative ones too, follow the formula in
+  // 32 bits that wrap.
+  const int workers = count == 0 ? 1 : count;
+  const int step = alignment == 0 ? 1 : alignment;
+  const int64_t quotient = zev::divideWrapping(zev::divideWrapping(total, workers), step);
+  const auto chunk = static_cast<int>(quotient * step);
+  start = static_cast<int>(int64_t{chunk} * index);
+  end = index == workers - 1 ? total : static_cast<int>(int64_t{start} + chunk);
 }

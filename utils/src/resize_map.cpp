@@ -11,6 +11,7 @@
 namespace {
 
 constexpr zev::LogSite kInitSite{"initMappingWithPadding", 168};
+constexpr int kNoMap = -1;
 
 /// Follows the row records, whose number is stored nowhere else. It fits no source.
 constexpr Points kEndOfRows{-1, -1, 0, 0, 0, 0};
@@ -27,9 +28,10 @@ struct Axis {
   size_t records() const { return std::max(target, 0); }
 
   /// Hands `store` each record's index, source position and the weight of the next position.
+  /// The axis must be mappable.
   template <typename Store>
   void map(const Store& store) const {
-    if (!mappable() || target < 1) return;
+    if (target < 1) return;
     const auto scale = static_cast<float>(static_cast<double>(source - before - after) / target);
     for (int i = 0; i < target; ++i) {
       const float position = std::min<float>(before + scale * i, source - 2);
@@ -73,12 +75,14 @@ std::optional<zev::ResizeMap> zev::mapOf(const ZEVResize& resizer) {
 int getMapping(int srcWidth, int srcHeight, int dstWidth, int dstHeight, Points* rows,
                Points* columns, int left, int right, int top, int bottom) {
   if (!rows || !columns) return 0;
-  Axis{srcWidth, dstWidth, left, right}.map([&](int i, int16_t x, int16_t weightNext) {
+  const Axis across{srcWidth, dstWidth, left, right}, down{srcHeight, dstHeight, top, bottom};
+  if (!across.mappable() || !down.mappable()) return kNoMap;
+  across.map([&](int i, int16_t x, int16_t weightNext) {
     columns[i].x = x;
     columns[i].weightX = 256 - weightNext;
     columns[i].weightNextX = weightNext;
   });
-  Axis{srcHeight, dstHeight, top, bottom}.map([&](int i, int16_t y, int16_t weightNext) {
+  down.map([&](int i, int16_t y, int16_t weightNext) {
     rows[i].y = y;
     rows[i].weightY = 256 - weightNext;
     rows[i].weightNextY = weightNext;

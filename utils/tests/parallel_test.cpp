@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <thread>
 
 #include "testing/faults.h"
@@ -118,9 +119,20 @@ TEST(ThreadPool, PrintsWhatItRefuses) {
 TEST(RowSplit, GivesTheRestToTheLastWorker) {
   const struct {
     int count, index, total, alignment, start, end;
-  } cases[] = {{8, 0, 1080, 2, 0, 134}, {8, 6, 1080, 2, 804, 938}, {8, 7, 1080, 2, 938, 1080},
-               {8, 6, 7, 2, 0, 0},      {8, 7, 7, 2, 0, 7},        {4, 3, 100, 4, 72, 100},
-               {0, 0, 100, 2, 0, 100},  {4, 1, 100, 0, 25, 50}};
+  } cases[] = {{8, 0, 1080, 2, 0, 134},
+               {8, 6, 1080, 2, 804, 938},
+               {8, 7, 1080, 2, 938, 1080},
+               {8, 6, 7, 2, 0, 0},
+               {8, 7, 7, 2, 0, 7},
+               {4, 3, 100, 4, 72, 100},
+               {0, 0, 100, 2, 0, 100},
+               {4, 1, 100, 0, 25, 50},
+               {4, 1, 100, -2, 24, 48},
+               {-4, 1, 100, 2, -24, -48},
+               {-4, -5, 100, 2, 120, 100},
+               {-1, 0, INT_MIN, 1, 0, INT_MIN},
+               {1, 0, INT_MIN, -1, 0, INT_MIN},
+               {-1, 1, INT_MIN, 3, -2147483646, 4}};
   for (const auto& c : cases) {
     int start = -1, end = -1;
     getThreadStartAndEndLine(c.count, c.index, c.total, start, end, c.alignment);

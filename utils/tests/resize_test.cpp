@@ -130,6 +130,18 @@ TEST(ResizeMap, IsMissingWhenItWouldLeadOutsideTheSource) {
     EXPECT_EQ(resizer.m_pMapping, nullptr);
     resizer.initMappingWithPadding(8, c.side, 4, 4, 0, 0, c.before, c.after);
     EXPECT_EQ(resizer.m_pMapping, nullptr);
+
+    // Called directly, it leaves both directions alone when either has no map.
+    const Points unwritten{9, 9, 9, 9, 9, 9};
+    std::array<Points, 4> rows, columns;
+    rows.fill(unwritten);
+    columns.fill(unwritten);
+    EXPECT_EQ(getMapping(c.side, 8, 4, 4, rows.data(), columns.data(), c.before, c.after, 0, 0),
+              -1);
+    EXPECT_EQ(getMapping(8, c.side, 4, 4, rows.data(), columns.data(), 0, 0, c.before, c.after),
+              -1);
+    for (const Points& record : rows) EXPECT_EQ(record.y + record.weightY, 18);
+    for (const Points& record : columns) EXPECT_EQ(record.x + record.weightX, 18);
   }
 }
 
