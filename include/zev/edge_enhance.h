@@ -128,5 +128,5 @@ ZEV_API int getSmoothFast(const unsigned char* src, unsigned char* dst, int widt
 
 /// Writes a class map as raw RGB to /data/vendor/camera_dump/Frequency-<width>x<height>.raw: green
 /// for classes 21 and 42, blue for 22 and 43, red for 23, white for 41 and otherwise black. The
-/// folder must exist; a failure is not reported.
+/// folder must exist; a failure, or a null map, is not reported and writes nothing.
 ZEV_API void dumpFrequency(const unsigned char* map, int width, int height);

@@ -34,6 +34,7 @@ TEST(DumpFrequency, WritesAColourForEachClass) {
   Redirection file;
   dumpFrequency(map.data(), -5, -2);
   dumpFrequency(map.data(), 65536, 65536);
+  dumpFrequency(nullptr, 5, 2);
   {
     const Fault noMemory(Resource::kMemory);
     dumpFrequency(map.data(), 5, 2);

@@ -124,6 +124,8 @@ TEST(Regions, WriteNothingWithoutPixelsOrMemory) {
     EXPECT_EQ(painter.run(-9, -9, plane.data(), output.data(), 5, 1), 0);
     EXPECT_EQ(painter.run(65536, 32768, plane.data(), output.data(), 5, 1), 1);
     EXPECT_EQ(painter.run(9, 9, nullptr, nullptr, 5, 1), 1);
+    EXPECT_EQ(painter.run(9, 9, nullptr, output.data(), 5, 1), 1);
+    EXPECT_EQ(painter.run(0, 0, nullptr, output.data(), 5, 1), 1);
     EXPECT_EQ(output, untouched);
 
     forEachFault([&](const Fault& fault) {
