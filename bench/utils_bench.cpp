@@ -17,7 +17,8 @@ using namespace zev_utils;
 constexpr int kSmallWidth = 1920;
 constexpr int kSmallHeight = 1080;
 constexpr size_t kDictionaryBytes = 48 << 20;
-constexpr int kResizeThreads = 4;  ///< As many as the resizer starts.
+constexpr int kResizeThreads = 4;     ///< As many as the resizer starts.
+constexpr int kConverterThreads = 8;  ///< As many as the colour converter starts.
 
 /// The photograph in both forms, which the races may overwrite.
 struct Picture {
@@ -29,29 +30,34 @@ struct Picture {
     libyuv::NV21ToRAW(yuv.luma(), width, yuv.chroma(), width, rgb.data, 3 * width, width, height);
   }
 
+  /// The same in bands of even rows on `threads` threads.
+  void toRgbByLibyuv(int threads) {
+    inBands(threads, height / 2, [&](int top, int rows) {
+      top *= 2;
+      libyuv::NV21ToRAW(yuv.luma() + top * width, width, yuv.chroma() + top / 2 * width, width,
+                        rgb.ptr(top), 3 * width, width, 2 * rows);
+    });
+  }
+
   scene::Frame yuv = photograph();
   const int width = yuv.width;
   const int height = yuv.height;
   cv::Mat rgb = cv::Mat(height, width, CV_8UC3);
 };
 
-/// libyuv on `kResizeThreads` threads, each scaling one band of rows. The bands' edges are filtered
-/// within the band, which costs the same as filtering across them.
+/// libyuv scaling one band of rows on each of `kResizeThreads` threads. The bands' edges are
+/// filtered within the band, which costs the same as filtering across them.
 void resizeNv21ByLibyuv(const scene::Frame& from, scene::Frame& to) {
-  std::vector<std::thread> bands;
-  for (int band = 0; band < kResizeThreads; ++band) {
-    bands.emplace_back([&, band] {
-      const int fromTop = from.height / kResizeThreads * band;
-      const int fromRows = from.height / kResizeThreads;
-      const int toTop = to.height / kResizeThreads * band;
-      const int toRows = to.height / kResizeThreads;
-      libyuv::NV12Scale(from.luma() + fromTop * from.width, from.width,
-                        from.chroma() + fromTop / 2 * from.width, from.width, from.width, fromRows,
-                        to.luma() + toTop * to.width, to.width, to.chroma() + toTop / 2 * to.width,
-                        to.width, to.width, toRows, libyuv::kFilterBilinear);
-    });
-  }
-  for (std::thread& band : bands) band.join();
+  inBands(kResizeThreads, kResizeThreads, [&](int band, int) {
+    const int fromTop = from.height / kResizeThreads * band;
+    const int fromRows = from.height / kResizeThreads;
+    const int toTop = to.height / kResizeThreads * band;
+    const int toRows = to.height / kResizeThreads;
+    libyuv::NV12Scale(from.luma() + fromTop * from.width, from.width,
+                      from.chroma() + fromTop / 2 * from.width, from.width, from.width, fromRows,
+                      to.luma() + toTop * to.width, to.width, to.chroma() + toTop / 2 * to.width,
+                      to.width, to.width, toRows, libyuv::kFilterBilinear);
+  });
 }
 
 void resizeNv21(benchmark::State& state) {
@@ -101,8 +107,9 @@ void colorToRgbWithConverter(benchmark::State& state) {
               .peerName = "libyuv NV21ToRAW",
               .goal = 2.0,
               .ours = [&] { converter.NV21ToRGB(yuv, rgb); },
-              .peer = [&] { picture.toRgbByLibyuv(); },
-              .threads = 8});
+              .peer = [&] { picture.toRgbByLibyuv(kConverterThreads); },
+              .threads = kConverterThreads,
+              .peerThreads = kConverterThreads});
 }
 ZEV_RACE(colorToRgbWithConverter);
 
