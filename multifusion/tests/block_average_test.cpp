@@ -20,8 +20,23 @@ namespace {
 
 constexpr uint8_t kUnwritten = 0xA5;
 
-int averageAt(const Bytes& source, Shape shape, int x, int y, int kernel) {
-  return tallySquare(source, shape, x, y, kernel / 2, kernel).mean();
+/// The box between the entries `(kernel + 2) >> 1` before (x, y), raised to 0, and
+/// `(kernel - 1) >> 1` after it, where an end outside the plane moves to its last column or row and
+/// then up to `lowestEnd`. Kernels below 1 can cross them over. A start beyond the plane gives 0;
+/// otherwise the sum is divided by the area, or by 1 when that is 1 or less, and kept as a byte.
+uint8_t averageAt(const Bytes& source, Shape shape, int x, int y, int kernel, int lowestEnd = 0) {
+  const int64_t before = (int64_t{kernel} + 2) >> 1, after = (int64_t{kernel} - 1) >> 1;
+  const auto start = [&](int position) { return std::max<int64_t>(position - before, 0); };
+  const auto end = [&](int position, int size) {
+    int64_t last = position + after;
+    if (last < 0 || last >= size) last = size - 1;
+    return std::max<int64_t>(last, std::min(lowestEnd, size - 1));
+  };
+  if (start(x) >= shape.width || start(y) >= shape.height) return 0;
+  const Tally box =
+      tallyBetween(source, shape, static_cast<int>(start(x)), static_cast<int>(start(y)),
+                   static_cast<int>(end(x, shape.width)), static_cast<int>(end(y, shape.height)));
+  return static_cast<uint8_t>(box.sum / std::max<int64_t>(box.count, 1));
 }
 
 Bytes averaged(const Bytes& source, Shape shape, int kernel) {
@@ -157,32 +172,35 @@ TEST(BlockAverageJob, WritesOnlyItsWorkersRowsAndLogsAnUnknownType) {
 TEST(BlockAverageX, PrefersTheFirstKernelWithinSevenLevels) {
   const Shape shape = padded({60, 30});
   const Bytes source = randomBytes(shape.size(), 5);
-  Bytes target(shape.size(), kUnwritten);
-  const Bytes expected = painted(target, shape, [&](int x, int y) {
-    const int first = averageAt(source, shape, x, y, 5), second = averageAt(source, shape, x, y, 9);
-    return std::abs(first - second) < 8 ? first : second;
-  });
-  int mean = 0;
-  BlockAverageX(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height, 5, 9);
-  EXPECT_TRUE(sameBytes(target, expected));
+  for (const auto& kernels : {std::pair{5, 9}, {-1, 3}, {0, -5}}) {
+    const int kernel1 = kernels.first, kernel2 = kernels.second;
+    Bytes target(shape.size(), kUnwritten);
+    const Bytes expected = painted(target, shape, [&](int x, int y) {
+      const int first = averageAt(source, shape, x, y, kernel1);
+      const int second = averageAt(source, shape, x, y, kernel2);
+      return std::abs(first - second) < 8 ? first : second;
+    });
+    int mean = 0;
+    BlockAverageX(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height,
+                  kernel1, kernel2);
+    EXPECT_TRUE(sameBytes(target, expected)) << kernel1 << ", " << kernel2;
+  }
 }
 
 TEST(BlockAverage2, FillsOnePlanePerKernelWithBoxesThatReachRowAndColumnOne) {
-  const std::vector<int> kernels{1, 2, 5};
+  const std::vector<int> kernels{1, 2, 5, 0, -1, -4};
+  const int count = static_cast<int>(kernels.size());
   for (const Shape packed : kAwkwardShapes) {
-    const Shape shape = padded(packed), stack{shape.width, 3 * shape.height, shape.stride};
+    const Shape shape = padded(packed), stack{shape.width, count * shape.height, shape.stride};
     const Bytes source = randomBytes(shape.size(), 6);
     Bytes targets(stack.size(), kUnwritten);
     const Bytes expected = painted(targets, stack, [&](int x, int row) {
       const int y = row % shape.height, kernel = kernels[row / shape.height];
-      const int before = kernel / 2, after = (kernel - 1) / 2;
-      return tally(source, shape, x - before, y - before, std::max(x + after, 1),
-                   std::max(y + after, 1))
-          .mean();
+      return averageAt(source, shape, x, y, kernel, 1);
     });
     int mean = 0, firstBin = 0;
     BlockAverage2(source.data(), targets.data(), &mean, &firstBin, shape.width, shape.stride,
-                  shape.height, kernels.data(), 3);
+                  shape.height, kernels.data(), count);
     EXPECT_TRUE(sameBytes(targets, expected)) << shape;
   }
 }
