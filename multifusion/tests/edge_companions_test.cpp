@@ -52,8 +52,14 @@ TEST(DumpFrequency, WritesAColourForEachClass) {
 TEST(GetSmoothFast, DerivesItsTapsFromTheKernel) {
   const cv::Mat1b input = speckledPhotograph({101, 75});
   // A kernel above the longer side, 101, counts as 101.
-  for (const auto& [kernel, taps] :
-       {std::pair{-40, 3}, {3, 3}, {31, 3}, {32, 5}, {101, 13}, {400, 13}, {INT_MAX, 13}}) {
+  for (const auto& [kernel, taps] : {std::pair{-40, 3},
+                                     {3, 3},
+                                     {31, 3},
+                                     {32, 5},
+                                     {101, 13},
+                                     {400, 13},
+                                     {100000000, 13},
+                                     {INT_MAX, 13}}) {
     Bytes smooth(input.total());
     EXPECT_EQ(getSmoothFast(input.data, smooth.data(), 101, 75, kernel, 2.5), 0);
     EXPECT_TRUE(sameBytes(smooth, bytesOf(model::smoothed(input, taps, 2.5)))) << kernel;
