@@ -137,6 +137,26 @@ TEST(Regions, WriteNothingWithoutPixelsOrMemory) {
   }
 }
 
+TEST(Regions, GetAllTheirMemoryBeforeTheyWrite) {
+  // Several strips to a row, and regions that the painters change, so that a late allocation
+  // would leave its mark.
+  const cv::Size size{150, 23};
+  for (const Painter& painter : kPainters) {
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << painter.name << ", in place " << inPlace);
+      const Bytes plane = randomPlane(painter, size, 42);
+      const Bytes untouched = inPlace ? plane : Bytes(plane.size(), kUntouched);
+      forEachFault([&](const Fault& fault) {
+        Bytes output = untouched;
+        const uint8_t* input = inPlace ? output.data() : plane.data();
+        const int result = painter.run(size.width, size.height, input, output.data(), 3, 1);
+        EXPECT_EQ(result, fault.struck() ? 1 : 0);
+        EXPECT_EQ(output == untouched, fault.struck());
+      });
+    }
+  }
+}
+
 TEST(BitKernels, MatchTheirPlainTwins) {
   forEachSimdTarget([] {
     for (int count = 0; count <= kWordBits; ++count) {
