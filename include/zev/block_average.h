@@ -69,7 +69,9 @@ ZEV_API void BlockAverageByIntegralMultiThread(const uint32_t* integral, unsigne
 ZEV_API void* multithreadEngineBaseProcess(struct CZEVParallelParam* worker, void* job);
 
 /// Writes the mean and the variance of the box around each pixel of one square block. Pixels whose
-/// box would be clipped are not written.
+/// box would be clipped are not written. A kernel below 0 crosses the box's entries over, which
+/// gives the box of the opposite kernel where both entries lie in the columns and rows that it
+/// sums, and 0 and 0 elsewhere. A kernel of 0 gives 0 and 0 throughout.
 /// @param means May be null.
 /// @param variances Rows of `stride` entries, capped at 6400.
 /// @param squares The square of each sample value.

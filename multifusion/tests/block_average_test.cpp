@@ -232,14 +232,31 @@ void expectMeansAndVariances(const Block& block, const Bytes& source) {
   for (int value = 0; value < 256; ++value) squares[value] = value * value;
   Bytes means(shape.size(), kUnwritten), expectedMeans = means;
   std::vector<int16_t> variances(shape.size(), -1), expectedVariances = variances;
-  for (int y = block.top; y < std::min(block.top + block.size, shape.height); ++y) {
-    for (int x = block.left; x < std::min(block.left + block.size, shape.width); ++x) {
-      const Tally box = tallySquare(source, shape, x, y, block.kernel / 2, block.kernel);
-      if (box.count < block.kernel * block.kernel) continue;
-      const int64_t area = std::max<int64_t>(box.count, 1);
-      expectedMeans[shape.offset(x, y)] = box.mean();
-      expectedVariances[shape.offset(x, y)] =
-          std::min<int64_t>(6400, (box.squares - box.sum * box.sum / area) / area);
+
+  // A pixel's box lies between the entries `before` up and left of it and `after` down and right,
+  // which a kernel below 1 crosses over. Both must lie among the columns and rows that are summed.
+  const int kernel = block.kernel, area = kernel * kernel;
+  const int before = (kernel + 2) >> 1, after = (kernel - 1) >> 1;
+  const auto summed = [&](int start, int size) {
+    return std::pair{std::max(start - before, 0), std::min(start + block.size + after, size)};
+  };
+  const auto [firstColumn, endColumn] = summed(block.left, shape.width);
+  const auto [firstRow, endRow] = summed(block.top, shape.height);
+  const auto within = [](int entry, int first, int end) { return entry >= first && entry < end; };
+  const int endX = std::min({block.left + block.size, shape.width - after, shape.width});
+  const int endY = std::min({block.top + block.size, shape.height - after, shape.height});
+  for (int y = std::max(block.top, before); y < endY; ++y) {
+    for (int x = std::max(block.left, before); x < endX; ++x) {
+      Tally box;
+      if (area > 0 && within(x - before, firstColumn, endColumn) &&
+          within(x + after, firstColumn, endColumn) && within(y - before, firstRow, endRow) &&
+          within(y + after, firstRow, endRow)) {
+        box = tallyBetween(source, shape, x - before, y - before, x + after, y + after);
+      }
+      const int64_t divisor = std::max(area, 1);
+      expectedMeans[shape.offset(x, y)] = static_cast<uint8_t>(box.sum / divisor);
+      expectedVariances[shape.offset(x, y)] = static_cast<int16_t>(
+          std::min<int64_t>(6400, (box.squares - box.sum * box.sum / divisor) / divisor));
     }
   }
 
@@ -262,6 +279,9 @@ TEST(CalculateBlockMeanVar, WritesThePixelsOfTheBlockWhoseBoxesAreWhole) {
       {"outside", {30, 20, 33}, 5, 50, 50, 8},
       {"kernel beyond the plane", {4, 4}, 9, 0, 0, 4},
       {"empty kernel", {6, 6}, 0, 2, 2, 8},
+      {"kernel crossed by one", {30, 20, 33}, -1, 3, 2, 9},
+      {"crossed kernel", {30, 20, 33}, -3, 2, 4, 12},
+      {"crossed kernel, even", {30, 20, 33}, -4, 20, 10, 10},
       {"squared sum beyond 32 bits", {50, 50}, 31, 14, 14, 8},
       {"sum of squares beyond 32 bits", {410, 410}, 400, 202, 202, 2},
   };
