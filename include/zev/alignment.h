@@ -29,8 +29,9 @@ ZEV_API void alignTwoImg(const int* keyIntegral, const int* frameIntegral, int w
                          int radius, int& dx, int& dy, int& bestDifference);
 
 /// For each block of a grid, finds the block of the key frame within `radius` whose sum is closest.
-/// It matches when the sums differ by at most 5000. Candidates outside the image are skipped.
-/// @param height The images' rows. If that ends inside the grid, the grid counts as centred.
+/// It matches when the sums differ by at most 5000. Nothing outside the `pitch` columns and
+/// `height` rows of the images is read: candidates that reach past them are skipped, and a block
+/// that does is unmatched, with an offset of 0.
 /// @param results One record per block, row by row; cleared when the radius is negative.
 /// @return The number of unmatched blocks.
 ZEV_API int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch, int height,

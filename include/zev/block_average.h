@@ -5,6 +5,11 @@
 /// further up and left. It is clipped to the plane without row 0 and column 0, which enter no box.
 /// Averages are truncated, and an empty box gives 0.
 ///
+/// The box runs from the entry of the integral image `(k + 2) >> 1` before the pixel to the one
+/// `(k - 1) >> 1` after it. A kernel below 1 crosses them over, and the box lies between them: an
+/// end before the plane moves to its last column or row, a start beyond the plane gives 0, and a
+/// box crossed in one direction only gives the low byte of minus its sum.
+///
 /// A target has the source's stride and may be the source. The BlockAverage functions take up to 4
 /// bytes of heap per pixel; without them they leave the target untouched, but still give their
 /// other results. `mean` receives the mean of the whole plane, 0 for an empty one.
@@ -64,7 +69,9 @@ ZEV_API void BlockAverageByIntegralMultiThread(const uint32_t* integral, unsigne
 ZEV_API void* multithreadEngineBaseProcess(struct CZEVParallelParam* worker, void* job);
 
 /// Writes the mean and the variance of the box around each pixel of one square block. Pixels whose
-/// box would be clipped are not written.
+/// box would be clipped are not written. A kernel below 0 crosses the box's entries over, which
+/// gives the box of the opposite kernel where both entries lie in the columns and rows that it
+/// sums, and 0 and 0 elsewhere. A kernel of 0 gives 0 and 0 throughout.
 /// @param means May be null.
 /// @param variances Rows of `stride` entries, capped at 6400.
 /// @param squares The square of each sample value.

@@ -3,7 +3,8 @@
 ///
 /// With j = kernel / 2, the box of a pixel is the 2j x 2j square from j - 1 before it to j after
 /// it, clipped to the plane without row 0 and column 0. Means are truncated. An empty box gives 0,
-/// so a kernel below 2 clears the plane. Smoothing needs work planes on the heap, and leaves the
+/// so a kernel of -1 to 1 clears the plane. A kernel below -1 gives the box of its opposite, but
+/// 0 wherever that box would be clipped. Smoothing needs work planes on the heap, and leaves the
 /// plane untouched when there is no memory for them.
 #pragma once
 

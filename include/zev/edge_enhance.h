@@ -121,12 +121,13 @@ struct SEdgeEnhanceJob {
 ZEV_API void* multithreadEngineEdgeEnhance(CZEVParallelParam* worker, void* job);
 
 /// Approximates a wide Gaussian by one of 2 * (kernel / 16) + 1 taps, at least 3, at an eighth of
-/// the width and height. A sigma of 0 is derived from the number of taps.
+/// the width and height. A kernel above the longer side of the plane counts as that side. A sigma
+/// of 0 is derived from the number of taps.
 /// @return 0, or 4 when the plane is under 8x8 or memory runs out.
 ZEV_API int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int height,
                           int kernel, double sigma);
 
 /// Writes a class map as raw RGB to /data/vendor/camera_dump/Frequency-<width>x<height>.raw: green
 /// for classes 21 and 42, blue for 22 and 43, red for 23, white for 41 and otherwise black. The
-/// folder must exist; a failure is not reported.
+/// folder must exist; a failure, or a null map, is not reported and writes nothing.
 ZEV_API void dumpFrequency(const unsigned char* map, int width, int height);

@@ -4,9 +4,10 @@
 /// A region is small when it has at most `limit` pixels. `mode` says which pixels are connected:
 /// 0 those that share a side, 1 or more also those that share a corner, and below 0 none.
 ///
-/// Each function returns 0, or 1 with nothing written when it has no output plane or cannot
-/// allocate its work memory, which stays below 6 bytes per pixel on planes wider than 8. A plane
-/// of more than 2^31 - 1 pixels also gives 1, and an empty one 0. The output may be the input.
+/// Each function returns 0, or 1 with nothing written when it lacks its input or output plane or
+/// cannot allocate its work memory, which stays below 6 bytes per pixel on planes wider than 8. A
+/// plane of more than 2^31 - 1 pixels also gives 1, and an empty one 0. The output may be the
+/// input.
 #pragma once
 
 #include "zev/export.h"

@@ -13,13 +13,18 @@
 ZEV_BEGIN_C
 
 /// The truncated mean of the `size - 1` columns and rows from `size / 2 - 1` before the pixel,
-/// clipped to the plane without row 0 and column 0.
-/// @return 0 when that leaves nothing, or less than a quarter of `size * size`.
+/// clipped to the plane without row 0 and column 0. The window runs between two entries of the
+/// integral image, `size >> 1` before the pixel and `(size - 1) >> 1` after it; a size below 1
+/// crosses them over, and the window then lies between them: size 0 is the pixel itself, size -1
+/// the 2 x 2 square from the pixel on, size -2 the 3 x 3 square around it.
+/// @return 0 when that leaves nothing, or less than a quarter of `size * size`, or when an entry
+/// lies outside the plane, as a crossed window's can.
 ZEV_API int GetAverageInWindow(const int32_t* integral, int width, int height, int x, int y,
                                int size);
 
-/// GetAverageInWindow() of half the size at the corners `(size + 1) / 4` away, which stay where
-/// they are even outside the plane.
+/// GetAverageInWindow() of a size of `size >> 1` at the corners `(size + 1) >> 2` away, which stay
+/// where they are even outside the plane. Sizes 0 and 1 give the pixel's own value four
+/// times, away from row 0 and column 0.
 ZEV_API void GetFourBlockAverage(const int32_t* integral, int means[4], int width, int height,
                                  int x, int y, int size);
 

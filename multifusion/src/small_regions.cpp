@@ -20,7 +20,7 @@ Neighbours neighboursOf(int mode) {
 template <typename Paint>
 int paintSmallRegions(ConstPlane input, uint8_t* output, RegionRule rule, int limit, int mode,
                       const Paint& paint) {
-  if (!output) return kCannotServe;
+  if (!input.data || !output) return kCannotServe;
   if (input.empty()) return kDone;
 
   rule.neighbours = neighboursOf(mode);

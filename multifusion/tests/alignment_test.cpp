@@ -133,9 +133,84 @@ TEST(BlockAlignment, SearchesInsideTheImageOnly) {
     return std::tuple(unmatched, block.dx, block.dy, block.fWeight, block.sValid);
   };
   EXPECT_EQ(align(scene::shaken(key, -4, 3), key, 42, 5), std::tuple(0, 4, -3, 1, 255));
-  EXPECT_EQ(align(flatFrame(42, 42, 104), flat, 0, 5), std::tuple(0, -5, -5, 1, 255));
+  EXPECT_EQ(align(flatFrame(42, 42, 104), flat, 41, 5), std::tuple(0, -5, -5, 1, 255));
   EXPECT_EQ(align(flatFrame(42, 42, 105), flat, 42, 9), std::tuple(1, -5, -5, 0, 0));
   EXPECT_EQ(align(flat, flat, 42, -1), std::tuple(1, 0, 0, 0, 0));
+}
+
+/// One block as the search should find it, from entries that the test reads itself.
+SBlockAlignParam modelBlock(const std::vector<int>& frame, const std::vector<int>& key, int pitch,
+                            int height, int64_t x, int64_t y, int64_t width, int64_t rows,
+                            int radius) {
+  const auto inside = [&](int64_t left, int64_t top) {
+    const auto within = [](int64_t position, int size) { return position >= 0 && position < size; };
+    return within(left, pitch) && within(left + width, pitch) && within(top, height) &&
+           within(top + rows, height);
+  };
+  const auto sum = [&](const std::vector<int>& sums, int64_t left, int64_t top) {
+    const auto at = [&](int64_t column, int64_t row) {
+      return int64_t{sums[row * pitch + column]};
+    };
+    return at(left + width, top + rows) + at(left, top) - at(left, top + rows) -
+           at(left + width, top);
+  };
+  SBlockAlignParam best{};
+  if (radius < 0 || !inside(x, y)) return best;
+  const int64_t blockSum = sum(frame, x, y);
+  int64_t bestDifference = 1000000;
+  const int reach = std::min(radius, pitch + height);  // No candidate further off fits.
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      if (!inside(x + dx, y + dy)) continue;
+      const int64_t difference = std::abs(blockSum - sum(key, x + dx, y + dy));
+      if (difference < bestDifference) best = {dx, dy, 0, 0}, bestDifference = difference;
+    }
+  }
+  if (bestDifference <= 5000) best = {best.dx, best.dy, 1.0, 255};
+  return best;
+}
+
+TEST(BlockAlignment, ReadsNothingOutsideTheImageWhateverTheGrid) {
+  // The integral images hold 64 rows, so that a search that strays below a shorter height finds
+  // rows that match.
+  const Frame key = randomFrame(64, 64), frame = scene::shaken(key, -2, 1);
+  const auto keySums = integralOf(key), sums = integralOf(frame);
+  const struct {
+    const char* name;
+    int height, blockWidth, blockHeight, blocksPerRow, blockRows, x, y, radius;
+  } cases[] = {
+      {"a grid inside", 64, 16, 16, 3, 3, 5, 5, 5},
+      {"the true height, and a grid past it", 64, 16, 16, 3, 4, 5, 5, 5},
+      {"a grid past a shorter height", 40, 16, 16, 2, 3, 5, 8, 5},
+      {"no rows at all", 0, 16, 16, 2, 2, 5, 5, 5},
+      {"a negative height", -9, 16, 16, 2, 2, 5, 5, 5},
+      {"a grid past the pitch", 64, 16, 16, 4, 1, 5, 5, 5},
+      {"a first corner before the image", 64, 16, 16, 2, 2, -3, -20, 5},
+      {"blocks larger than the image", 64, 100, 70, 2, 2, 0, 0, 5},
+      {"blocks of negative size", 64, -8, -6, 3, 2, 30, 30, 5},
+      {"corners that overflow", 64, INT_MAX, INT_MAX, 3, 3, INT_MAX, INT_MIN, 5},
+      {"the widest radius", 40, 16, 16, 3, 2, 5, 5, INT_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int count = c.blocksPerRow * c.blockRows;
+    std::vector<SBlockAlignParam> results(count, SBlockAlignParam{9, 9, 9, 9});
+    const int unmatched =
+        imageBlockAlign(sums.data(), keySums.data(), 64, c.height, c.blockWidth, c.blockHeight,
+                        c.blocksPerRow, c.blockRows, c.x, c.y, results.data(), c.radius);
+    int expectedUnmatched = 0;
+    for (int i = 0; i < count; ++i) {
+      const int64_t x = c.x + int64_t{i % c.blocksPerRow} * c.blockWidth;
+      const int64_t y = c.y + int64_t{i / c.blocksPerRow} * c.blockHeight;
+      const SBlockAlignParam expected =
+          modelBlock(sums, keySums, 64, c.height, x, y, c.blockWidth, c.blockHeight, c.radius);
+      expectedUnmatched += expected.sValid == 0;
+      EXPECT_EQ(std::tuple(results[i].dx, results[i].dy, results[i].fWeight, results[i].sValid),
+                std::tuple(expected.dx, expected.dy, expected.fWeight, expected.sValid))
+          << "block " << i;
+    }
+    EXPECT_EQ(unmatched, expectedUnmatched);
+  }
 }
 
 TEST(BlockAlignment, DropsFramesByTheKeyFramesAllowance) {

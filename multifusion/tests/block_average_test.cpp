@@ -20,8 +20,23 @@ namespace {
 
 constexpr uint8_t kUnwritten = 0xA5;
 
-int averageAt(const Bytes& source, Shape shape, int x, int y, int kernel) {
-  return tallySquare(source, shape, x, y, kernel / 2, kernel).mean();
+/// The box between the entries `(kernel + 2) >> 1` before (x, y), raised to 0, and
+/// `(kernel - 1) >> 1` after it, where an end outside the plane moves to its last column or row and
+/// then up to `lowestEnd`. Kernels below 1 can cross them over. A start beyond the plane gives 0;
+/// otherwise the sum is divided by the area, or by 1 when that is 1 or less, and kept as a byte.
+uint8_t averageAt(const Bytes& source, Shape shape, int x, int y, int kernel, int lowestEnd = 0) {
+  const int64_t before = (int64_t{kernel} + 2) >> 1, after = (int64_t{kernel} - 1) >> 1;
+  const auto start = [&](int position) { return std::max<int64_t>(position - before, 0); };
+  const auto end = [&](int position, int size) {
+    int64_t last = position + after;
+    if (last < 0 || last >= size) last = size - 1;
+    return std::max<int64_t>(last, std::min(lowestEnd, size - 1));
+  };
+  if (start(x) >= shape.width || start(y) >= shape.height) return 0;
+  const Tally box =
+      tallyBetween(source, shape, static_cast<int>(start(x)), static_cast<int>(start(y)),
+                   static_cast<int>(end(x, shape.width)), static_cast<int>(end(y, shape.height)));
+  return static_cast<uint8_t>(box.sum / std::max<int64_t>(box.count, 1));
 }
 
 Bytes averaged(const Bytes& source, Shape shape, int kernel) {
@@ -157,32 +172,35 @@ TEST(BlockAverageJob, WritesOnlyItsWorkersRowsAndLogsAnUnknownType) {
 TEST(BlockAverageX, PrefersTheFirstKernelWithinSevenLevels) {
   const Shape shape = padded({60, 30});
   const Bytes source = randomBytes(shape.size(), 5);
-  Bytes target(shape.size(), kUnwritten);
-  const Bytes expected = painted(target, shape, [&](int x, int y) {
-    const int first = averageAt(source, shape, x, y, 5), second = averageAt(source, shape, x, y, 9);
-    return std::abs(first - second) < 8 ? first : second;
-  });
-  int mean = 0;
-  BlockAverageX(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height, 5, 9);
-  EXPECT_TRUE(sameBytes(target, expected));
+  for (const auto& kernels : {std::pair{5, 9}, {-1, 3}, {0, -5}}) {
+    const int kernel1 = kernels.first, kernel2 = kernels.second;
+    Bytes target(shape.size(), kUnwritten);
+    const Bytes expected = painted(target, shape, [&](int x, int y) {
+      const int first = averageAt(source, shape, x, y, kernel1);
+      const int second = averageAt(source, shape, x, y, kernel2);
+      return std::abs(first - second) < 8 ? first : second;
+    });
+    int mean = 0;
+    BlockAverageX(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height,
+                  kernel1, kernel2);
+    EXPECT_TRUE(sameBytes(target, expected)) << kernel1 << ", " << kernel2;
+  }
 }
 
 TEST(BlockAverage2, FillsOnePlanePerKernelWithBoxesThatReachRowAndColumnOne) {
-  const std::vector<int> kernels{1, 2, 5};
+  const std::vector<int> kernels{1, 2, 5, 0, -1, -4};
+  const int count = static_cast<int>(kernels.size());
   for (const Shape packed : kAwkwardShapes) {
-    const Shape shape = padded(packed), stack{shape.width, 3 * shape.height, shape.stride};
+    const Shape shape = padded(packed), stack{shape.width, count * shape.height, shape.stride};
     const Bytes source = randomBytes(shape.size(), 6);
     Bytes targets(stack.size(), kUnwritten);
     const Bytes expected = painted(targets, stack, [&](int x, int row) {
       const int y = row % shape.height, kernel = kernels[row / shape.height];
-      const int before = kernel / 2, after = (kernel - 1) / 2;
-      return tally(source, shape, x - before, y - before, std::max(x + after, 1),
-                   std::max(y + after, 1))
-          .mean();
+      return averageAt(source, shape, x, y, kernel, 1);
     });
     int mean = 0, firstBin = 0;
     BlockAverage2(source.data(), targets.data(), &mean, &firstBin, shape.width, shape.stride,
-                  shape.height, kernels.data(), 3);
+                  shape.height, kernels.data(), count);
     EXPECT_TRUE(sameBytes(targets, expected)) << shape;
   }
 }
@@ -214,14 +232,31 @@ void expectMeansAndVariances(const Block& block, const Bytes& source) {
   for (int value = 0; value < 256; ++value) squares[value] = value * value;
   Bytes means(shape.size(), kUnwritten), expectedMeans = means;
   std::vector<int16_t> variances(shape.size(), -1), expectedVariances = variances;
-  for (int y = block.top; y < std::min(block.top + block.size, shape.height); ++y) {
-    for (int x = block.left; x < std::min(block.left + block.size, shape.width); ++x) {
-      const Tally box = tallySquare(source, shape, x, y, block.kernel / 2, block.kernel);
-      if (box.count < block.kernel * block.kernel) continue;
-      const int64_t area = std::max<int64_t>(box.count, 1);
-      expectedMeans[shape.offset(x, y)] = box.mean();
-      expectedVariances[shape.offset(x, y)] =
-          std::min<int64_t>(6400, (box.squares - box.sum * box.sum / area) / area);
+
+  // A pixel's box lies between the entries `before` up and left of it and `after` down and right,
+  // which a kernel below 1 crosses over. Both must lie among the columns and rows that are summed.
+  const int kernel = block.kernel, area = kernel * kernel;
+  const int before = (kernel + 2) >> 1, after = (kernel - 1) >> 1;
+  const auto summed = [&](int start, int size) {
+    return std::pair{std::max(start - before, 0), std::min(start + block.size + after, size)};
+  };
+  const auto [firstColumn, endColumn] = summed(block.left, shape.width);
+  const auto [firstRow, endRow] = summed(block.top, shape.height);
+  const auto within = [](int entry, int first, int end) { return entry >= first && entry < end; };
+  const int endX = std::min({block.left + block.size, shape.width - after, shape.width});
+  const int endY = std::min({block.top + block.size, shape.height - after, shape.height});
+  for (int y = std::max(block.top, before); y < endY; ++y) {
+    for (int x = std::max(block.left, before); x < endX; ++x) {
+      Tally box;
+      if (area > 0 && within(x - before, firstColumn, endColumn) &&
+          within(x + after, firstColumn, endColumn) && within(y - before, firstRow, endRow) &&
+          within(y + after, firstRow, endRow)) {
+        box = tallyBetween(source, shape, x - before, y - before, x + after, y + after);
+      }
+      const int64_t divisor = std::max(area, 1);
+      expectedMeans[shape.offset(x, y)] = static_cast<uint8_t>(box.sum / divisor);
+      expectedVariances[shape.offset(x, y)] = static_cast<int16_t>(
+          std::min<int64_t>(6400, (box.squares - box.sum * box.sum / divisor) / divisor));
     }
   }
 
@@ -244,6 +279,9 @@ TEST(CalculateBlockMeanVar, WritesThePixelsOfTheBlockWhoseBoxesAreWhole) {
       {"outside", {30, 20, 33}, 5, 50, 50, 8},
       {"kernel beyond the plane", {4, 4}, 9, 0, 0, 4},
       {"empty kernel", {6, 6}, 0, 2, 2, 8},
+      {"kernel crossed by one", {30, 20, 33}, -1, 3, 2, 9},
+      {"crossed kernel", {30, 20, 33}, -3, 2, 4, 12},
+      {"crossed kernel, even", {30, 20, 33}, -4, 20, 10, 10},
       {"squared sum beyond 32 bits", {50, 50}, 31, 14, 14, 8},
       {"sum of squares beyond 32 bits", {410, 410}, 400, 202, 202, 2},
   };

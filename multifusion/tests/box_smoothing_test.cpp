@@ -14,11 +14,19 @@ namespace {
 
 using Words = std::vector<uint16_t>;
 
-constexpr int kKernels[] = {-4, 1, 2, 3, 6, 21, 250};
+constexpr int kKernels[] = {-31, -4, -3, -1, 0, 1, 2, 3, 6, 21, 250};
 
+/// The box between the entries `kernel / 2` before (x, y), raised to 0, and as many after it,
+/// lowered to the last column and row. Kernels below -1 cross them over. An entry outside the plane
+/// gives no box.
 template <typename T>
 Tally boxAt(const std::vector<T>& plane, Shape shape, int x, int y, int kernel) {
-  return tallySquare(plane, shape, x, y, kernel / 2 - 1, kernel / 2 * 2);
+  const int reach = kernel / 2;
+  const int left = std::max(x - reach, 0), top = std::max(y - reach, 0);
+  const int right = std::min(x + reach, shape.width - 1);
+  const int bottom = std::min(y + reach, shape.height - 1);
+  if (left >= shape.width || top >= shape.height || right < 0 || bottom < 0) return {};
+  return tallyBetween(plane, shape, left, top, right, bottom);
 }
 
 template <typename T>

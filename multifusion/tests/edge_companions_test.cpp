@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +35,7 @@ TEST(DumpFrequency, WritesAColourForEachClass) {
   Redirection file;
   dumpFrequency(map.data(), -5, -2);
   dumpFrequency(map.data(), 65536, 65536);
+  dumpFrequency(nullptr, 5, 2);
   {
     const Fault noMemory(Resource::kMemory);
     dumpFrequency(map.data(), 5, 2);
@@ -49,7 +51,15 @@ TEST(DumpFrequency, WritesAColourForEachClass) {
 
 TEST(GetSmoothFast, DerivesItsTapsFromTheKernel) {
   const cv::Mat1b input = speckledPhotograph({101, 75});
-  for (const auto& [kernel, taps] : {std::pair{-40, 3}, {3, 3}, {31, 3}, {32, 5}, {400, 51}}) {
+  // A kernel above the longer side, 101, counts as 101.
+  for (const auto& [kernel, taps] : {std::pair{-40, 3},
+                                     {3, 3},
+                                     {31, 3},
+                                     {32, 5},
+                                     {101, 13},
+                                     {400, 13},
+                                     {100000000, 13},
+                                     {INT_MAX, 13}}) {
     Bytes smooth(input.total());
     EXPECT_EQ(getSmoothFast(input.data, smooth.data(), 101, 75, kernel, 2.5), 0);
     EXPECT_TRUE(sameBytes(smooth, bytesOf(model::smoothed(input, taps, 2.5)))) << kernel;

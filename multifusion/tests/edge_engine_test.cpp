@@ -211,6 +211,22 @@ TEST(EdgeEngine, AHostCanRunTheStepsAndJobsItself) {
   EXPECT_TRUE(sameBytes(frame.pixels, bytesOf(expected)));
 }
 
+TEST(EdgeEngine, SmoothsWithAKernelNoLargerThanThePlane) {
+  const cv::Mat1b input = speckledPhotograph({50, 40});
+  cv::Mat1b expected;
+  cv::absdiff(input, model::smoothed(input, 7, 0), expected);  // A kernel of 50 gives 7 taps.
+  HostFrame frame(input);
+  CEdgeEnhance engine;
+  ASSERT_EQ(engine.Init(50, 40), 0);
+  ASSERT_EQ(engine.process(&frame.image, &kNoStage), 0);
+  for (const int kernel : {100000000, INT_MAX}) {
+    ASSERT_EQ(engine.getEdge(&frame.image, &engine.edgeImg, nullptr, kernel), 0);
+    EXPECT_TRUE(sameBytes(Bytes(engine.edgeImg.plane[0], engine.edgeImg.plane[0] + 50 * 40),
+                          bytesOf(expected)))
+        << kernel;
+  }
+}
+
 TEST(EdgeEngine, SeveralRunAtOnce) {
   std::vector<std::thread> hosts;
   for (const int width : {120, 131, 142, 153}) {

@@ -124,6 +124,8 @@ TEST(Regions, WriteNothingWithoutPixelsOrMemory) {
     EXPECT_EQ(painter.run(-9, -9, plane.data(), output.data(), 5, 1), 0);
     EXPECT_EQ(painter.run(65536, 32768, plane.data(), output.data(), 5, 1), 1);
     EXPECT_EQ(painter.run(9, 9, nullptr, nullptr, 5, 1), 1);
+    EXPECT_EQ(painter.run(9, 9, nullptr, output.data(), 5, 1), 1);
+    EXPECT_EQ(painter.run(0, 0, nullptr, output.data(), 5, 1), 1);
     EXPECT_EQ(output, untouched);
 
     forEachFault([&](const Fault& fault) {
@@ -132,6 +134,26 @@ TEST(Regions, WriteNothingWithoutPixelsOrMemory) {
       EXPECT_EQ(result, fault.struck() ? 1 : 0);
       EXPECT_EQ(output == untouched, fault.struck());
     });
+  }
+}
+
+TEST(Regions, GetAllTheirMemoryBeforeTheyWrite) {
+  // Several strips to a row, and regions that the painters change, so that a late allocation
+  // would leave its mark.
+  const cv::Size size{150, 23};
+  for (const Painter& painter : kPainters) {
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << painter.name << ", in place " << inPlace);
+      const Bytes plane = randomPlane(painter, size, 42);
+      const Bytes untouched = inPlace ? plane : Bytes(plane.size(), kUntouched);
+      forEachFault([&](const Fault& fault) {
+        Bytes output = untouched;
+        const uint8_t* input = inPlace ? output.data() : plane.data();
+        const int result = painter.run(size.width, size.height, input, output.data(), 3, 1);
+        EXPECT_EQ(result, fault.struck() ? 1 : 0);
+        EXPECT_EQ(output == untouched, fault.struck());
+      });
+    }
   }
 }
 

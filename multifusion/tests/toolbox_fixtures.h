@@ -59,6 +59,18 @@ Tally tally(const std::vector<T>& plane, Shape shape, int left, int top, int rig
   return result;
 }
 
+/// What the entries (left, top), (right, top), (left, bottom) and (right, bottom) of an integral
+/// image sum, counted sample by sample: the samples between them, with the count and the sums
+/// negated for each direction in which the two are crossed. The entries lie in the plane.
+template <typename T>
+Tally tallyBetween(const std::vector<T>& plane, Shape shape, int left, int top, int right,
+                   int bottom) {
+  const Tally box = tally(plane, shape, std::min(left, right) + 1, std::min(top, bottom) + 1,
+                          std::max(left, right), std::max(top, bottom));
+  const int sign = (right < left) == (bottom < top) ? 1 : -1;
+  return {sign * box.count, sign * box.sum, sign * box.squares};
+}
+
 /// Counts the square of `side` pixels that begins `before` pixels up and left of (x, y).
 template <typename T>
 Tally tallySquare(const std::vector<T>& plane, Shape shape, int x, int y, int before, int side) {

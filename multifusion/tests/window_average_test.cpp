@@ -20,8 +20,16 @@ Values integralOf(const Bytes& plane, Shape shape) {
   return integral;
 }
 
+/// The window between the entries `size >> 1` before (x, y), raised to 0, and `(size - 1) >> 1`
+/// after it, lowered to the last column and row. Sizes below 1 cross them over. An entry outside
+/// the plane gives 0, and so does a window of less than a quarter of `size * size` samples.
 int windowMean(const Bytes& plane, Shape shape, int x, int y, int size) {
-  const Tally window = tallySquare(plane, shape, x, y, size / 2 - 1, size - 1);
+  const int before = size >> 1, after = (size - 1) >> 1;
+  const int left = std::max(x - before, 0), top = std::max(y - before, 0);
+  const int right = std::min(x + after, shape.width - 1);
+  const int bottom = std::min(y + after, shape.height - 1);
+  if (left >= shape.width || top >= shape.height || right < 0 || bottom < 0) return 0;
+  const Tally window = tallyBetween(plane, shape, left, top, right, bottom);
   return window.count < size * size / 4 ? 0 : window.mean();
 }
 
@@ -29,15 +37,15 @@ TEST(WindowAverage, AveragesWindowsThatTheBorderLeavesLargeEnough) {
   for (const Shape shape : {Shape{1, 1}, {1, 5}, {5, 1}, {13, 11}}) {
     const Bytes plane = randomBytes(shape.size(), 1);
     const Values integral = integralOf(plane, shape);
-    for (int size = -2; size < 30; ++size) {
+    for (int size = -9; size < 30; ++size) {
       for (int i = 0; i < std::ssize(plane); ++i) {
-        const int x = i % shape.width, y = i / shape.width, away = (size + 1) / 4;
+        const int x = i % shape.width, y = i / shape.width, away = (size + 1) >> 2;
         ASSERT_EQ(GetAverageInWindow(integral.data(), shape.width, shape.height, x, y, size),
                   windowMean(plane, shape, x, y, size))
             << shape << " pixel " << i << " size " << size;
 
         const auto block = [&](int dx, int dy) {
-          return windowMean(plane, shape, x + dx * away, y + dy * away, size / 2);
+          return windowMean(plane, shape, x + dx * away, y + dy * away, size >> 1);
         };
         Four means;
         GetFourBlockAverage(integral.data(), means.data(), shape.width, shape.height, x, y, size);
@@ -46,6 +54,53 @@ TEST(WindowAverage, AveragesWindowsThatTheBorderLeavesLargeEnough) {
       }
     }
     EXPECT_EQ(GetProperSizeAverage2(integral.data(), shape.width, shape.height, 0, 0, INT_MAX), 0);
+  }
+}
+
+TEST(WindowAverage, ReadsCrossedWindowsFromTheirFourEntries) {
+  // Each value tells its place, and the plane includes row 0 and column 0.
+  const Shape shape{6, 5};
+  const Values integral = integralOf(
+      painted(Bytes(shape.size()), shape, [](int x, int y) { return 10 * y + x; }), shape);
+  struct Case {
+    const char* name;
+    int x, y, size, expected;
+  };
+  const Case windows[] = {
+      {"size 0 is the pixel", 3, 2, 0, 23},
+      {"size 0 in column 0 ends outside", 0, 2, 0, 0},
+      {"size 0 in row 0 ends outside", 3, 0, 0, 0},
+      {"size 1 is empty", 3, 2, 1, 0},
+      {"size -1 spans the pixel and the next", 2, 2, -1, (22 + 23 + 32 + 33) / 4},
+      {"size -1 starts beyond the last column", 5, 2, -1, 0},
+      {"size -2 spans three", 2, 2, -2, (11 + 12 + 13 + 21 + 22 + 23 + 31 + 32 + 33) / 9},
+      {"size -2 reaches the last row", 4, 3, -2, (23 + 24 + 25 + 33 + 34 + 35 + 43 + 44 + 45) / 9},
+      {"size -2 ends before column 0", 1, 2, -2, 0},
+      {"size -2 ends before row 0", 2, 1, -2, 0},
+  };
+  for (const Case& window : windows) {
+    EXPECT_EQ(GetAverageInWindow(integral.data(), 6, 5, window.x, window.y, window.size),
+              window.expected)
+        << window.name;
+  }
+
+  struct Blocks {
+    const char* name;
+    int x, y, size;
+    Four expected;
+  };
+  const Blocks blocks[] = {
+      {"size 1 gives the pixel four times", 3, 2, 1, {23, 23, 23, 23}},
+      {"size 0 as well", 3, 2, 0, {23, 23, 23, 23}},
+      {"size 1 at the origin ends outside", 0, 0, 1, {0, 0, 0, 0}},
+      // Half of -3 is -2, and the corners lie -1 away: the first is down and right of the pixel.
+      // The upper two windows end before row 0.
+      {"size -3 swaps the corners", 3, 2, -3, {34, 32, 0, 0}},
+  };
+  for (const Blocks& block : blocks) {
+    Four means;
+    GetFourBlockAverage(integral.data(), means.data(), 6, 5, block.x, block.y, block.size);
+    EXPECT_EQ(means, block.expected) << block.name;
   }
 }
 

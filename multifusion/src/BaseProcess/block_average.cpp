@@ -20,6 +20,15 @@ constexpr int kMaxStrayCount = 20;  // A level with no more samples is not yet t
 constexpr LogSite kJobSite{"multithreadEngineBaseProcess", 27};
 constexpr char kLoggedSource[] = "multifusion/src/BaseProcess";
 
+/// The box of these functions. An end before the plane, which only a kernel below 1 gives, moves
+/// to its far side.
+Reach boxReach(int kernel, int lowestEnd = 0) {
+  Reach reach = centredReach(kernel);
+  reach.lowestEnd = lowestEnd;
+  reach.wrapsEnd = true;
+  return reach;
+}
+
 }  // namespace
 
 void BlockAverage(const unsigned char* source, unsigned char* target, int* mean, int width,
@@ -27,7 +36,7 @@ void BlockAverage(const unsigned char* source, unsigned char* target, int* mean,
   const ConstPlane plane{source, width, height, stride};
   *mean = planeMean(plane);
   const int jobCount = std::max(width, height) >= kParallelSide ? kJobCount : 1;
-  boxFilter(plane, centredReach(kernel), {target, width, height, stride}, BoxDivision::kExact,
+  boxFilter(plane, boxReach(kernel), {target, width, height, stride}, BoxDivision::kExact,
             jobCount);
 }
 
@@ -42,8 +51,8 @@ void BlockAverageX(const unsigned char* source, unsigned char* target, int* mean
 
   for (int y = 0; y < height; ++y) {
     uint8_t* row = target + ptrdiff_t{y} * stride;
-    boxFilterRow(integral.view(), y, centredReach(kernel1), row);
-    boxFilterRow(integral.view(), y, centredReach(kernel2), rivalRow.get());
+    boxFilterRow(integral.view(), y, boxReach(kernel1), row);
+    boxFilterRow(integral.view(), y, boxReach(kernel2), rivalRow.get());
     std::transform(row, row + width, rivalRow.get(), row, [](uint8_t first, uint8_t second) {
       return std::abs(first - second) <= kMaxKernelDisagreement ? first : second;
     });
@@ -70,8 +79,7 @@ void BlockAverage3(const unsigned char* source, unsigned char* targets, int* mea
   const OwnedIntegral integral(plane);
   if (!integral) return;
   for (ptrdiff_t i = 0; i < kernelCount; ++i) {
-    Reach reach = centredReach(kernels[i]);
-    reach.lowestEnd = 1;
+    const Reach reach = boxReach(kernels[i], 1);
     const Plane means{targets + i * height * stride, width, height, stride};
     for (int y = 0; y < height; ++y) boxFilterRow(integral.view(), y, reach, means.row(y));
   }
@@ -84,7 +92,7 @@ void BlockAverageByIntegralMultiThread(const uint32_t* integral, unsigned char* 
   if (means.empty()) return;
   const RowBand band = rowBand(workerCount, workerIndex, height);
   for (int y = band.begin; y < band.end; ++y) {
-    boxFilterRow({integral, width, height}, y, centredReach(kernel), means.row(y));
+    boxFilterRow({integral, width, height}, y, boxReach(kernel), means.row(y));
   }
 }
 

@@ -76,7 +76,8 @@ void CalculateBlockMeanVar(const unsigned char* source, unsigned char* means, in
   for (int y = rows.written.begin; y < rows.written.end; ++y) {
     for (int x = columns.written.begin; x < columns.written.end; ++x) {
       const Box box = boxAround(region, x - columns.summed.begin, y - rows.summed.begin, reach);
-      const Moments moments = box.empty() ? Moments{} : momentsOf(sumPlane, squareSumPlane, box);
+      // A kernel below 0 crosses the box in both directions, which leaves its area right.
+      const Moments moments = box.area() < 1 ? Moments{} : momentsOf(sumPlane, squareSumPlane, box);
       const ptrdiff_t offset = ptrdiff_t{y} * stride + x;
       if (means) means[offset] = moments.mean;
       variances[offset] = moments.variance;

@@ -18,8 +18,11 @@ void filterBand(BoxBand band, Reach reach, BoxDivision division, uint8_t* means,
   const auto filterOneByOne = [=](int64_t begin, int64_t end) {
     for (int64_t x = begin; x < end; ++x) {
       const Span columns = spanAround(x, reach, width);
-      if (division == BoxDivision::kByReciprocal && band.height > 0 && columns.size() > 0) {
-        plain::scaleBoxes(runFrom(band, columns), means + x, 1);
+      const int64_t area = band.area(columns);
+      if (division == BoxDivision::kByReciprocal && area > 0) {
+        const auto sum = static_cast<uint32_t>(band.sum(columns));
+        means[x] = static_cast<uint8_t>(sum * reciprocalOf(static_cast<uint32_t>(area)) >>
+                                        kReciprocalBits);
       } else {
         means[x] = static_cast<uint8_t>(band.mean(columns));
       }
@@ -88,6 +91,18 @@ bool endsBefore(ConstPlane first, ConstPlane second) {
   return std::less_equal()(end, std::min(second.row(0), second.row(second.height - 1)));
 }
 
+/// Crossed ends may lie on either side of the rows that slide, so these boxes read a whole integral
+/// image, on this thread.
+bool filterCrossedBoxes(ConstPlane source, Reach reach, Plane means, BoxDivision division) {
+  const OwnedIntegral integral(source);
+  if (!integral) return false;
+  for (int y = 0; y < source.height; ++y) {
+    const BoxBand band = bandOf(integral.view(), spanAround(y, reach, source.height));
+    filterBand(band, reach, division, means.row(y), means.width);
+  }
+  return true;
+}
+
 }  // namespace
 
 void boxFilterRow(Integral integral, int y, Reach reach, uint8_t* means) {
@@ -97,6 +112,7 @@ void boxFilterRow(Integral integral, int y, Reach reach, uint8_t* means) {
 
 bool boxFilter(ConstPlane source, Reach reach, Plane means, BoxDivision division, int jobCount) {
   if (source.empty()) return true;
+  if (reach.after < 0) return filterCrossedBoxes(source, reach, means, division);
   Buffer<uint8_t> original;
   if (!endsBefore(source, means) && !endsBefore(means, source)) {
     original = allocate<uint8_t>(source.area());

@@ -48,8 +48,10 @@ void smoothimgAverageShort(uint16_t* plane, int width, int height, int kernel) {
   if (!integral) return;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
+      // A box crossed in both directions has the sum and the area of the box between its ends.
       const Box box = boxAround(samples, x, y, reachOf(kernel));
-      samples.at(x, y) = box.empty() ? 0 : boxSum(integral.view(), box) / box.area();
+      const int64_t area = box.area();
+      samples.at(x, y) = area < 1 ? 0 : boxSum(integral.view(), box) / area;
     }
   }
 }

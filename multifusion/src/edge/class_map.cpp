@@ -90,7 +90,7 @@ int CEdgeEnhance::EdgePostProcess() {
 
 void dumpFrequency(const unsigned char* map, int width, int height) {
   const size_t area = areaOf(width, height);
-  if (width < 0 || height < 0 || area > INT_MAX / sizeof(Rgb)) return;
+  if (!map || width < 0 || height < 0 || area > INT_MAX / sizeof(Rgb)) return;
   const Buffer<Rgb> picture = allocate<Rgb>(area);
   if (!picture) return;
   std::transform(map, map + area, picture.get(), colourOf);

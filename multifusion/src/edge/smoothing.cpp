@@ -36,7 +36,9 @@ int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int h
   const Buffer<uint8_t> memory = allocate<uint8_t>(small.area());
   small.data = memory.get();
 
-  const int taps = std::max(2 * (kernel / (2 * kSmoothingScale)) + 1, kFewestTaps);
+  // A kernel wider than the plane would only add work, without bound.
+  const int fitting = std::min(kernel, std::max(width, height));
+  const int taps = std::max(2 * (fitting / (2 * kSmoothingScale)) + 1, kFewestTaps);
   const bool smoothed = memory && opencv::resizeBilinear({src, width, height}, small) &&
                         opencv::smoothGaussian(small, small, taps, taps, sigma) &&
                         opencv::resizeBilinear(small, {dst, width, height});

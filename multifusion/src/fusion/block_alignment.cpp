@@ -20,14 +20,35 @@ constexpr int kSmallestAllowance = 16;
 
 using Integral = PlaneOf<const uint32_t>;
 
+/// A block lies in the image when all four of its entries do. Coordinates are wide, as hosts may
+/// hand in any grid.
+bool liesIn(Integral integral, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  const auto within = [](int64_t position, int size) { return position >= 0 && position < size; };
+  return within(left, integral.width) && within(right, integral.width) &&
+         within(top, integral.height) && within(bottom, integral.height);
+}
+
+/// The candidate offsets along one side that keep the block's entries from `low` to `high` in
+/// `size`, within the radius.
+struct Offsets {
+  int first;
+  int last;
+};
+
+Offsets offsetsWithin(int low, int high, int radius, int size) {
+  return {static_cast<int>(std::max<int64_t>(-int64_t{radius}, -int64_t{std::min(low, high)})),
+          static_cast<int>(std::min<int64_t>(radius, size - 1 - int64_t{std::max(low, high)}))};
+}
+
+/// Compares a block that lies in both images with the candidates that do.
 SBlockAlignParam alignBlock(Integral frame, Integral key, Box block, int radius) {
   const uint32_t sum = boxSum(frame, block);
-  const int lastX = std::min(radius, key.width - 1 - block.right);
-  const int lastY = std::min(radius, key.height - 1 - block.bottom);
+  const Offsets columns = offsetsWithin(block.left, block.right, radius, key.width);
+  const Offsets rows = offsetsWithin(block.top, block.bottom, radius, key.height);
   SBlockAlignParam best{};
   int64_t bestDifference = kHopelessDifference;
-  for (int dy = -std::min(radius, block.top); dy <= lastY; ++dy) {
-    for (int dx = -std::min(radius, block.left); dx <= lastX; ++dx) {
+  for (int dy = rows.first; dy <= rows.last; ++dy) {
+    for (int dx = columns.first; dx <= columns.last; ++dx) {
       const Box moved{block.left + dx, block.top + dy, block.right + dx, block.bottom + dy};
       const int64_t difference = distanceOf(sum, boxSum(key, moved));
       if (difference >= bestDifference) continue;
@@ -53,17 +74,21 @@ int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch,
                     int blockWidth, int blockHeight, int blocksPerRow, int blockRows, int firstX,
                     int firstY, SBlockAlignParam* results, int radius) {
   if (blocksPerRow < 1 || blockRows < 1) return 0;
-  const int gridBottom = firstY + blockRows * blockHeight;
-  if (height <= gridBottom) height = gridBottom + std::max(firstY, 1);
-  const Integral frame = asIntegral(frameIntegral, pitch, height);
-  const Integral key = asIntegral(keyIntegral, pitch, height);
+  const Integral frame = asIntegral(frameIntegral, std::max(pitch, 0), std::max(height, 0));
+  const Integral key = asIntegral(keyIntegral, frame.width, frame.height);
 
   int unmatched = 0;
   for (int row = 0; row < blockRows; ++row) {
     for (int column = 0; column < blocksPerRow; ++column, ++results) {
-      const int x = firstX + column * blockWidth, y = firstY + row * blockHeight;
-      const Box block{x, y, x + blockWidth, y + blockHeight};
-      *results = radius < 0 ? SBlockAlignParam{} : alignBlock(frame, key, block, radius);
+      const int64_t x = firstX + int64_t{column} * blockWidth;
+      const int64_t y = firstY + int64_t{row} * blockHeight;
+      const int64_t right = x + blockWidth, bottom = y + blockHeight;
+      *results = {};
+      if (radius >= 0 && liesIn(frame, x, y, right, bottom)) {
+        const Box block{static_cast<int>(x), static_cast<int>(y), static_cast<int>(right),
+                        static_cast<int>(bottom)};
+        *results = alignBlock(frame, key, block, radius);
+      }
       unmatched += results->sValid == 0;
     }
   }
