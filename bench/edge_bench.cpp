@@ -50,7 +50,9 @@ void edgeProcess(benchmark::State& state) {
               .ours = [&] { engine.process(&image, &kParam); },
               .peer = [&] { stock.process(luma); },
               .prepare = [&] { original.copyTo(luma); },
-              .threads = 8});
+              .threads = 8,
+              .peerThreads = 8,
+              .peerOnOpenCvPool = true});
 }
 ZEV_RACE(edgeProcess);
 

@@ -18,8 +18,14 @@ struct Race {
   std::function<void()> peer;
   std::function<void()> prepare = [] {};  ///< Runs untimed before each side's turn.
   std::string note = {};
-  int threads = 1;  ///< On our side. A peer always has one.
+  int threads = 1;      ///< On our side.
+  int peerThreads = 1;  ///< On the peer's side: the peer starts them itself, or OpenCV's pool does.
+  bool peerOnOpenCvPool = false;  ///< OpenCV's pool has `peerThreads` threads for the peer's turns.
 };
+
+/// Runs `band(top, rows)` on `count` threads, each over an equal share of `rows` rows (the last
+/// takes the rest), and waits for them: a single-threaded peer made as parallel as our side.
+void inBands(int count, int rows, const std::function<void(int top, int rows)>& band);
 
 /// Runs the two sides in turns, so that both meet the same machine, and reports their medians.
 void run(benchmark::State& state, const Race& race);

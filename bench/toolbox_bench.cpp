@@ -28,6 +28,8 @@ void resizePlane(benchmark::State& state) {
 }
 ZEV_RACE(resizePlane);
 
+constexpr int kBlockAverageThreads = 4;  ///< As many as BlockAverage starts.
+
 // The peer keeps the small kernel, because a larger one must cost us no more.
 void raceBlockAverage(benchmark::State& state, int kernel) {
   const cv::Mat source = lumaPlane();
@@ -43,9 +45,15 @@ void raceBlockAverage(benchmark::State& state, int kernel) {
                   },
               .peer =
                   [&] {
-                    cv::blur(source, target, {15, 15});
+                    // A band reads its neighbours' rows, so the bands give the whole plane's bytes.
+                    inBands(kBlockAverageThreads, source.rows, [&](int top, int rows) {
+                      const cv::Range band(top, top + rows);
+                      cv::Mat into = target.rowRange(band);
+                      cv::blur(source.rowRange(band), into, {15, 15});
+                    });
                   },
-              .threads = 4});
+              .threads = kBlockAverageThreads,
+              .peerThreads = kBlockAverageThreads});
 }
 
 void blockAverageSmallKernel(benchmark::State& state) { raceBlockAverage(state, 15); }

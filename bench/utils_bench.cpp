@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 #include <vector>
 
 #include "bench/race.h"
@@ -16,6 +17,8 @@ using namespace zev_utils;
 constexpr int kSmallWidth = 1920;
 constexpr int kSmallHeight = 1080;
 constexpr size_t kDictionaryBytes = 48 << 20;
+constexpr int kResizeThreads = 4;     ///< As many as the resizer starts.
+constexpr int kConverterThreads = 8;  ///< As many as the colour converter starts.
 
 /// The photograph in both forms, which the races may overwrite.
 struct Picture {
@@ -27,27 +30,48 @@ struct Picture {
     libyuv::NV21ToRAW(yuv.luma(), width, yuv.chroma(), width, rgb.data, 3 * width, width, height);
   }
 
+  /// The same in bands of even rows on `threads` threads.
+  void toRgbByLibyuv(int threads) {
+    inBands(threads, height / 2, [&](int top, int rows) {
+      top *= 2;
+      libyuv::NV21ToRAW(yuv.luma() + top * width, width, yuv.chroma() + top / 2 * width, width,
+                        rgb.ptr(top), 3 * width, width, 2 * rows);
+    });
+  }
+
   scene::Frame yuv = photograph();
   const int width = yuv.width;
   const int height = yuv.height;
   cv::Mat rgb = cv::Mat(height, width, CV_8UC3);
 };
 
+/// libyuv scaling one band of rows on each of `kResizeThreads` threads. The bands' edges are
+/// filtered within the band, which costs the same as filtering across them.
+void resizeNv21ByLibyuv(const scene::Frame& from, scene::Frame& to) {
+  inBands(kResizeThreads, kResizeThreads, [&](int band, int) {
+    const int fromTop = from.height / kResizeThreads * band;
+    const int fromRows = from.height / kResizeThreads;
+    const int toTop = to.height / kResizeThreads * band;
+    const int toRows = to.height / kResizeThreads;
+    libyuv::NV12Scale(from.luma() + fromTop * from.width, from.width,
+                      from.chroma() + fromTop / 2 * from.width, from.width, from.width, fromRows,
+                      to.luma() + toTop * to.width, to.width, to.chroma() + toTop / 2 * to.width,
+                      to.width, to.width, toRows, libyuv::kFilterBilinear);
+  });
+}
+
 void resizeNv21(benchmark::State& state) {
   scene::Frame from = photograph(), to(kSmallWidth, kSmallHeight);
+  static_assert(3000 % (2 * kResizeThreads) == 0 && kSmallHeight % (2 * kResizeThreads) == 0);
   ZEVResize resizer(from.width, from.height, to.width, to.height);
   run(state,
       {.job = "YUVResizeNV21 to 1920x1080",
        .peerName = "libyuv NV12Scale, bilinear",
        .goal = 1.0,
        .ours = [&] { resizer.YUVResizeNV21(from.luma(), from.chroma(), to.luma(), to.chroma()); },
-       .peer =
-           [&] {
-             libyuv::NV12Scale(from.luma(), from.width, from.chroma(), from.width, from.width,
-                               from.height, to.luma(), to.width, to.chroma(), to.width, to.width,
-                               to.height, libyuv::kFilterBilinear);
-           },
-       .threads = 4});
+       .peer = [&] { resizeNv21ByLibyuv(from, to); },
+       .threads = kResizeThreads,
+       .peerThreads = kResizeThreads});
 }
 ZEV_RACE(resizeNv21);
 
@@ -83,8 +107,9 @@ void colorToRgbWithConverter(benchmark::State& state) {
               .peerName = "libyuv NV21ToRAW",
               .goal = 2.0,
               .ours = [&] { converter.NV21ToRGB(yuv, rgb); },
-              .peer = [&] { picture.toRgbByLibyuv(); },
-              .threads = 8});
+              .peer = [&] { picture.toRgbByLibyuv(kConverterThreads); },
+              .threads = kConverterThreads,
+              .peerThreads = kConverterThreads});
 }
 ZEV_RACE(colorToRgbWithConverter);
 

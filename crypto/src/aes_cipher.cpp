@@ -67,10 +67,14 @@ int AES_DecKeySchedule(const uint8_t* key, uint32_t keyLength, AES_AlgInfo* info
   return ZEV_AES_OK;
 }
 
+// An unscheduled key would lead the rounds outside the schedule, and these have no result to report
+// it with.
 void AES_Encrypt(const uint32_t* keySchedule, uint8_t* block) {
+  if (!isScheduled(keySchedule)) return;
   storeBlock(encrypt(keySchedule, loadBlock(block)), block);
 }
 
 void AES_Decrypt(const uint32_t* keySchedule, uint8_t* block) {
+  if (!isScheduled(keySchedule)) return;
   storeBlock(decrypt(keySchedule, loadBlock(block)), block);
 }

@@ -30,6 +30,13 @@ inline void storeBlock(const Block& block, uint8_t* bytes) {
 
 constexpr uint32_t roundCount(uint32_t keyWords) { return keyWords + 6; }
 
+/// Whether word 0 of a key schedule gives a key length, and with it a number of rounds that stays
+/// inside the schedule. Only a schedule function writes one.
+inline bool isScheduled(const uint32_t* keySchedule) {
+  const uint32_t keyWords = keySchedule[0];
+  return keyWords == 4 || keyWords == 6 || keyWords == 8;
+}
+
 /// A new column, made of one row from each of four old ones.
 inline uint32_t lookUp(const RoundTable& table, uint32_t row0, uint32_t row1, uint32_t row2,
                        uint32_t row3) {

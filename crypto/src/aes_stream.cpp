@@ -64,6 +64,12 @@ constexpr Direction kDecryption = {
     {runBlocks<ecbDecrypt>, runBlocks<cbcDecrypt>, runBlocks<ofb>, runBlocks<cfbDecrypt>},
     kBlockSize};
 
+/// Whether the record is in a state that `direction` can run: one that no Init has started, or that
+/// was overwritten, would lead the steps outside the pending bytes and the key schedule.
+bool isRunnable(const Direction& direction, const AES_AlgInfo& info) {
+  return info.pendingCount <= direction.mostPending && isScheduled(info.keySchedule);
+}
+
 int start(AES_AlgInfo& info) {
   info.pendingCount = 0;
   if (info.mode != ZEV_AES_ECB) std::memcpy(info.chain, info.iv, kBlockSize);
@@ -77,7 +83,9 @@ void holdBack(AES_AlgInfo& info, const uint8_t* input, uint32_t length) {
 
 int update(const Direction& direction, AES_AlgInfo& info, const uint8_t* input, uint32_t length,
            uint8_t* output, uint32_t& outputLength) {
-  if (info.mode < ZEV_AES_ECB || info.mode > ZEV_AES_CFB) return ZEV_AES_BAD_ARGUMENT;
+  if (info.mode < ZEV_AES_ECB || info.mode > ZEV_AES_CFB || !isRunnable(direction, info)) {
+    return ZEV_AES_BAD_ARGUMENT;
+  }
   const uint64_t total = uint64_t{info.pendingCount} + length;
   if (total <= direction.mostPending) {
     holdBack(info, input, length);
@@ -143,6 +151,14 @@ int finishKeystream(BlockRunner run, AES_AlgInfo& info, uint8_t* output, uint32_
   return ZEV_AES_OK;
 }
 
+using Finisher = int (*)(BlockRunner, AES_AlgInfo&, uint8_t*, uint32_t&);
+
+int finish(const Direction& direction, Finisher finisher, BlockRunner run, AES_AlgInfo& info,
+           uint8_t* output, uint32_t& outputLength) {
+  if (!isRunnable(direction, info)) return ZEV_AES_BAD_ARGUMENT;
+  return finisher(run, info, output, outputLength);
+}
+
 }  // namespace
 }  // namespace zev::aes
 
@@ -171,13 +187,16 @@ int AES_DecUpdate(AES_AlgInfo* info, const uint8_t* input, uint32_t inputLength,
 int AES_EncFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
   switch (info->mode) {
     case ZEV_AES_ECB:
-      return finishPadding(runBlocks<ecbEncrypt>, *info, output, *outputLength);
+      return finish(kEncryption, finishPadding, runBlocks<ecbEncrypt>, *info, output,
+                    *outputLength);
     case ZEV_AES_CBC:
-      return finishPadding(runBlocks<cbcEncrypt>, *info, output, *outputLength);
+      return finish(kEncryption, finishPadding, runBlocks<cbcEncrypt>, *info, output,
+                    *outputLength);
     case ZEV_AES_OFB:
-      return finishKeystream(runBlocks<ofb>, *info, output, *outputLength);
+      return finish(kEncryption, finishKeystream, runBlocks<ofb>, *info, output, *outputLength);
     case ZEV_AES_CFB:
-      return finishKeystream(runBlocks<cfbEncrypt>, *info, output, *outputLength);
+      return finish(kEncryption, finishKeystream, runBlocks<cfbEncrypt>, *info, output,
+                    *outputLength);
     default:
       return ZEV_AES_BAD_ARGUMENT;
   }
@@ -199,17 +218,17 @@ int AES_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
 }
 
 int ECB_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finishUnpadding(runBlocks<ecbDecrypt>, *info, output, *outputLength);
+  return finish(kDecryption, finishUnpadding, runBlocks<ecbDecrypt>, *info, output, *outputLength);
 }
 
 int CBC_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finishUnpadding(runBlocks<cbcDecrypt>, *info, output, *outputLength);
+  return finish(kDecryption, finishUnpadding, runBlocks<cbcDecrypt>, *info, output, *outputLength);
 }
 
 int OFB_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finishKeystream(runBlocks<ofb>, *info, output, *outputLength);
+  return finish(kDecryption, finishKeystream, runBlocks<ofb>, *info, output, *outputLength);
 }
 
 int CFB_DecFinal(AES_AlgInfo* info, uint8_t* output, uint32_t* outputLength) {
-  return finishKeystream(runBlocks<cfbEncrypt>, *info, output, *outputLength);
+  return finish(kDecryption, finishKeystream, runBlocks<cfbEncrypt>, *info, output, *outputLength);
 }

@@ -161,6 +161,19 @@ TEST(AesBlock, RefusesOtherKeyLengths) {
   }
 }
 
+TEST(AesBlock, LeavesTheBlockAsItIsWithoutAKeyLength) {
+  const Bytes plaintext = randomBytes(16, 3);
+  AES_AlgInfo info = recordFor({ZEV_AES_ECB, ZEV_AES_PAD_NONE}, kEncrypt);
+  for (const uint32_t keyWords : {0u, 3u, 5u, 7u, 9u, 14u, 0xeeeeeeeeu}) {
+    info.keySchedule[0] = keyWords;
+    for (const auto transform : {AES_Encrypt, AES_Decrypt}) {
+      Bytes block = plaintext;
+      transform(info.keySchedule, block.data());
+      EXPECT_EQ(block, plaintext) << keyWords;
+    }
+  }
+}
+
 TEST(AesStream, GivesTheSp80038aVectors) {
   const Bytes key = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
   const Bytes iv = fromHex("000102030405060708090a0b0c0d0e0f");
@@ -223,6 +236,51 @@ TEST(AesStream, ReportsBadSettingsAndLengths) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(runStream({c.mode, c.padding}, kEncrypt, Bytes(c.length)).code, c.encrypting);
     EXPECT_EQ(runStream({c.mode, c.padding}, kDecrypt, Bytes(c.length)).code, c.decrypting);
+  }
+}
+
+// A record that no Init has started, or that the host has overwritten, could lead the steps outside
+// the pending bytes and the key schedule.
+TEST(AesStream, RefusesARecordInNoStateToRun) {
+  constexpr uint32_t kUnset = 0xeeeeeeee;
+  const struct {
+    const char* what;
+    uint32_t pendingCount, keyWords;
+    bool onlyWhileEncrypting = false;
+  } cases[] = {{"no Init", kUnset, 4},
+               {"a whole block held back", 16, 4, true},
+               {"more than a block held back", 17, 6},
+               {"no key length", 0, 0},
+               {"a key of 5 words", 3, 5},
+               {"a key of 9 words", 16, 9},
+               {"no key schedule", 0, kUnset}};
+  const Bytes input(40);
+  for (const auto& c : cases) {
+    for (uint32_t mode = ZEV_AES_ECB; mode <= ZEV_AES_CFB; ++mode) {
+      SCOPED_TRACE(c.what + std::string(" in mode ") + std::to_string(mode));
+      for (const Direction direction : {kEncrypt, kDecrypt}) {
+        const bool encrypts = direction == kEncrypt;
+        if (!encrypts && c.onlyWhileEncrypting) continue;
+        AES_AlgInfo info = recordFor({mode, ZEV_AES_PAD_PKCS}, direction);
+        if (c.pendingCount != kUnset) (encrypts ? AES_EncInit : AES_DecInit)(&info);
+        info.pendingCount = c.pendingCount;
+        info.keySchedule[0] = c.keyWords;
+        const AES_AlgInfo before = info;
+
+        Bytes output(64, 0xab);
+        uint32_t length = 99;
+        const auto update = encrypts ? AES_EncUpdate : AES_DecUpdate;
+        for (const uint32_t size : {0, 1, 40}) {
+          EXPECT_EQ(update(&info, input.data(), size, output.data(), &length), 0x1001) << size;
+        }
+        const auto finals = encrypts ? std::vector{AES_EncFinal}
+                                     : std::vector{AES_DecFinal, ECB_DecFinal, CBC_DecFinal,
+                                                   OFB_DecFinal, CFB_DecFinal};
+        for (const auto final : finals) EXPECT_EQ(final(&info, output.data(), &length), 0x1001);
+        EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+        EXPECT_EQ(output, Bytes(64, 0xab));
+      }
+    }
   }
 }
 

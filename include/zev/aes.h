@@ -32,7 +32,7 @@ enum {
 /// Results of the schedule and stream functions. After a failure the output means nothing.
 enum {
   ZEV_AES_OK = 0,
-  ZEV_AES_BAD_ARGUMENT = 0x1001,        ///< An unknown mode or padding, or see AES_EncUpdate().
+  ZEV_AES_BAD_ARGUMENT = 0x1001,        ///< An unknown mode or padding, or see AES_EncInit().
   ZEV_AES_BAD_KEY_LENGTH = 0x1002,      ///< The key is not 16, 24 or 32 bytes long.
   ZEV_AES_BAD_PADDING = 0x1003,         ///< The last block does not end in PKCS padding.
   ZEV_AES_PARTIAL_PLAINTEXT = 0x1004,   ///< Plaintext without padding is not whole blocks.
@@ -59,7 +59,8 @@ ZEV_API int AES_EncKeySchedule(const uint8_t* key, uint32_t keyLength, AES_AlgIn
 ZEV_API int AES_DecKeySchedule(const uint8_t* key, uint32_t keyLength, AES_AlgInfo* info);
 
 /// Transform 16 bytes in place. `keySchedule` is that field of a record, which the schedule
-/// function of the same direction must have filled; this is not checked.
+/// function of the same direction must have filled. The direction is not checked; a schedule whose
+/// word 0 is not a key length of 4, 6 or 8 words leaves the block as it is.
 ZEV_API void AES_Encrypt(const uint32_t* keySchedule, uint8_t* block);
 ZEV_API void AES_Decrypt(const uint32_t* keySchedule, uint8_t* block);
 
@@ -67,13 +68,19 @@ ZEV_API void AES_Decrypt(const uint32_t* keySchedule, uint8_t* block);
 ZEV_API void AES_SetAlgInfo(uint32_t mode, uint32_t padding, const uint8_t* iv, AES_AlgInfo* info);
 
 /// Start a stream, also on a record that has finished or failed one. @return 0.
+///
+/// Update and Final refuse, with ZEV_AES_BAD_ARGUMENT, a record that is in no state to run: word 0
+/// of its key schedule is not 4, 6 or 8, as in one that no schedule function has filled, or its
+/// `pendingCount` is above 15 while encrypting or above 16 while decrypting, as in one that no Init
+/// has started.
 ZEV_API int AES_EncInit(AES_AlgInfo* info);
 ZEV_API int AES_DecInit(AES_AlgInfo* info);
 
 /// Encrypts the blocks that are complete and holds back the other 0 to 15 bytes. `output` needs
 /// room for `inputLength + info->pendingCount` bytes and must not overlap `input`.
-/// @return 0, or ZEV_AES_BAD_ARGUMENT with the record untouched: the mode is unknown, or there is
-///   output to write and `output` equals `input` or its length does not fit in 32 bits.
+/// @return 0, or ZEV_AES_BAD_ARGUMENT with the record untouched: the mode is unknown, the record is
+///   in no state to run, or there is output to write and `output` equals `input` or its length does
+///   not fit in 32 bits.
 ZEV_API int AES_EncUpdate(AES_AlgInfo* info, const uint8_t* input, uint32_t inputLength,
                           uint8_t* output, uint32_t* outputLength);
 

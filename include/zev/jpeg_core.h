@@ -86,20 +86,18 @@ typedef struct JpgHufWriter {
   int32_t mcusToRestart;
   int (*restart)(struct JpgEncContext* encoder);
   JpgStreamFunc streamHook;
-  uint8_t* copy;  ///< What was written without a stream hook, in a heap block of JpgMemAlloc().
+  /// What was written without a stream hook: null, or the copy that an encoder made, which knows
+  /// its own capacity.
+  uint8_t* copy;
   int32_t copyCount;
-
-  // The rest is the library's own bookkeeping.
-  int32_t copyCapacity;
-  int32_t failure;                  ///< JPG_ERR_WRITE once the stream has lost a byte.
-  uint32_t commonWords[4][64][16];  ///< Ready-made output by AC table, small value and run.
 } JpgHufWriter;
 
 /// @return The bytes read.
 ZEV_API int32_t JpgStreamRead(void* stream, void* buffer, int32_t count, JpgStreamFunc hook);
 
 /// Without a hook, also appends the bytes to the copy, given a writer that has one. The copy grows
-/// as needed; one that cannot grow is released and stays null.
+/// as needed; one that cannot grow is released and stays null. Reads and writes no more of the
+/// writer than its fields.
 /// @return The bytes written.
 ZEV_API int32_t JpgStreamWrite(JpgHufWriter* writer, void* stream, const void* buffer,
                                int32_t count, JpgStreamFunc hook);

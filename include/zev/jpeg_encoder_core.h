@@ -152,6 +152,9 @@ struct JpgEncContext {
   // The rest is the library's own bookkeeping.
   uint8_t* convertedMcu;  ///< RGB input only: the planes of one MCU.
   int32_t rowLimit;       ///< The image row at which the bound planes end.
+  int32_t failure;        ///< JPG_ERR_WRITE once the stream has lost a byte.
+  /// The writer's AC codes joined to their values, by table id, value from -32 to 31, and run.
+  uint32_t commonWords[4][64][16];
 };
 
 // Creation and set-up
@@ -212,13 +215,18 @@ ZEV_API void JpgEncDeriveHuffTable(JpgEncContext* encoder, JpgHuffTable* table, 
 
 // The bit writer
 
+// These take any writer whose fields are set, a host's too, and touch nothing beyond them. A lost
+// write is their result alone: an encoder remembers only those of its own calls.
+
 /// Empties the writer and binds it to a stream.
 ZEV_API int JpgEncHufInit(JpgHufWriter* writer, void* stream);
 
 /// Hands the complete bytes to the stream.
+/// @return 0, or JPG_ERR_WRITE when the stream took fewer.
 ZEV_API int JpgHufFlush(JpgHufWriter* writer);
 
 /// Appends bytes as they are, at a byte boundary.
+/// @return 0, or JPG_ERR_WRITE when a flush on the way lost bytes.
 ZEV_API int JpgHufDump(JpgHufWriter* writer, const void* bytes, int32_t count);
 
 /// Writes the next restart marker and clears the predictors.

@@ -16,9 +16,10 @@
 
 /// Fuses a burst into `output`. The frames that align are shifted in place in the host's buffers;
 /// the key frame is never changed.
-/// @param output Arrives with planes 0 and 1, which may be the key frame's own, and receives the
-/// key frame's format, size and pitches. A size or pitch 0 that it already states must be the
-/// burst's.
+/// @param output Arrives with planes 0 and 1, which may be the key frame's own, and plane 2 too for
+/// an I420 key frame, whose third plane it receives. It is written packed, and receives the key
+/// frame's format, size and pitches. A size or pitch that it already states, unless 0, must be at
+/// least the burst's.
 /// @param keyIndex The frame to align to. An index outside the burst, such as -1, is the middle.
 /// @return 0; 1 for a burst that is not 2 to 7 frames as described above, with nothing touched, or
 /// when memory runs out; 2 when no frame aligns with the key frame. Only 0 writes the output.
@@ -145,6 +146,13 @@ class CMultiFusion {
   _tag_utils_IMAGEINFO inputImg[kMaxFrames] = {};  ///< By slot: the key frame, then the others.
   SGlobalMV globalMV[kMaxFrames] = {};             ///< By slot.
   int iAlignNum = 0;                               ///< Frames kept, the key frame included.
+
+ private:
+  // Fills the padding before alignImg, where no subclass's member can land. Hosts read and derive
+  // from this class with the layout that its public fields give.
+  std::atomic<bool> jobFailed_{false};
+
+ public:
   _tag_utils_IMAGEINFO alignImg[kMaxFrames] = {};  ///< The kept frames, in slot order.
   int iKeyFrame = 0;
   int frameIndex[kMaxFrames] = {};  ///< Each slot's position in the burst.
@@ -164,9 +172,9 @@ class CMultiFusion {
   void releasePlanes();
   bool hasValidBurst() const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
+  /// Also room for the third plane of an I420 key frame.
+  bool canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const;
   int runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output = nullptr);
-
-  std::atomic<bool> jobFailed_{false};
 };
 
 /// Replaces a `keyIndex` outside the burst by the middle frame's, and fills the `frameCount`

@@ -1,6 +1,12 @@
 // The transform, the colour conversion, the block coder and their tables.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
 #include <numbers>
 #include <random>
 
@@ -144,6 +150,73 @@ TEST(BlockCoder, KeepsTheWritersRecordAfterEveryBlock) {
       EXPECT_TRUE(sameBytes(encoder.stream.bytes, expected.bytes));
     }
   });
+}
+
+/// A writer of a host, which has exactly its fields and ends where the mapped memory ends.
+class GuardedWriter {
+ public:
+  GuardedWriter() : page_(sysconf(_SC_PAGESIZE)) {
+    pages_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(pages_, MAP_FAILED);
+    EXPECT_EQ(mprotect(static_cast<uint8_t*>(pages_) + page_, page_, PROT_NONE), 0);
+    writer_ = new (static_cast<uint8_t*>(pages_) + page_ - sizeof(JpgHufWriter)) JpgHufWriter{};
+  }
+  GuardedWriter(const GuardedWriter&) = delete;
+  ~GuardedWriter() { munmap(pages_, 2 * page_); }
+
+  JpgHufWriter* operator->() const { return writer_; }
+  operator JpgHufWriter*() const { return writer_; }
+
+ private:
+  size_t page_;
+  void* pages_;
+  JpgHufWriter* writer_;
+};
+
+TEST(BlockCoder, EveryFunctionWorksOnAWriterOfTheHostsOwn) {
+  Encoder encoder(Noise(JPG_FMT_GRAY, 8, 8));
+  const JpgHufWriter& own = *encoder->writer;
+  constexpr int kSize = 100;
+  for (const bool fails : {false, true}) {
+    GuardedWriter writer;
+    Bytes buffer(kSize + JPG_WRITER_MARGIN);
+    MemoryStream stream;
+    *writer = own;
+    writer->buffer = buffer.data();
+    writer->size = kSize;
+    writer->copy = nullptr;
+    writer->copyCount = 0;
+    writer->streamHook = fails ? [](int32_t, void*, void*) { return 0; } : MemoryStream::hook;
+    ASSERT_EQ(JpgEncHufInit(writer, &stream), JPG_OK);
+
+    const Bytes head = randomBytes(3 * kSize / 2, 1);
+    EXPECT_EQ(JpgHufDump(writer, head.data(), static_cast<int32_t>(head.size())),
+              fails ? JPG_ERR_WRITE : JPG_OK);
+    model::BitCoder expected;
+    expected.bytes = head;
+    JpgEncCompInfo luma = *encoder->components[0];
+    Block captured = {};
+    JpgAttachRecord attacher = {};
+    attacher.capacity = attacher.blocksLeft = 1;
+    attacher.blocks = captured.data();
+    std::mt19937 random(1);
+    size_t afterFirst = 0;
+    for (int i = 0; i < 50; ++i) {
+      const Block block = randomBlock(random);
+      expected.add(block, luma.predictor, own.dcCodes[0], own.acCodes[0]);
+      const int result = JpgEncBlock(writer, block.data(), &luma);
+      ASSERT_EQ(result, fails ? result : JPG_OK);
+      EXPECT_EQ(JpgEncMarkFisrtMCU(writer, block.data(), &attacher), JPG_OK);
+      if (i == 0) afterFirst = 8 * expected.bytes.size() + expected.pending.size();
+    }
+    EXPECT_EQ(JpgHufFlush(writer), fails ? JPG_ERR_WRITE : JPG_OK);
+    EXPECT_EQ(attacher.secondMcuPosition, afterFirst);
+    EXPECT_TRUE(sameBytes(stream.bytes, fails ? Bytes{} : expected.bytes));
+
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    EXPECT_EQ(JpgStreamWrite(writer, file.get(), head.data(), 10, nullptr), 10);
+    EXPECT_EQ(writer->copyCount, 0);
+  }
 }
 
 TEST(BlockCoder, RefusesWhatItsTablesCannotCode) {

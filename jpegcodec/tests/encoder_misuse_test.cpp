@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "jpegcodec/src/common/memory.h"
 #include "jpegcodec/tests/encoder_rig.h"
 #include "testing/faults.h"
 
@@ -232,7 +233,7 @@ TEST(Memory, IsSmallAndAllTakenBeforeTheFirstRow) {
     std::free(block);
   };
   Encoder encoder(param);
-  EXPECT_LT(ledger.bytes + encoder->writer->copyCapacity, 48 << 10);
+  EXPECT_LT(ledger.bytes + jpeg::copyCapacity(encoder->writer->copy), 48 << 10);
   const Fault fault(Resource::kMemory);
   EXPECT_EQ(input.feed(encoder, 0, 32), JPG_OK);
   EXPECT_EQ(fault.requests(), 0);

@@ -112,13 +112,13 @@ TEST(CodecStream, WritesThroughStdioAreAlsoCopiedAndTheCopyGrows) {
   forEachFault([&](const Fault& fault) {
     std::FILE* const file = std::tmpfile();
     JpgHufWriter writer{};
-    writer.copy = jpeg::allocate<uint8_t>({}, writer.copyCapacity = 120);
+    writer.copy = jpeg::allocateCopy(120);
     for (int at = 0; at < 300; at += 100) {
       EXPECT_EQ(JpgStreamWrite(&writer, file, &data[at], 100, nullptr), 100);
     }
     EXPECT_TRUE(sameBytes({writer.copy, static_cast<size_t>(writer.copyCount)},
                           fault.struck() ? Bytes{} : data));
-    jpeg::release({}, writer.copy);
+    jpeg::releaseCopy(writer.copy);
 
     JpgStreamFlush(file, nullptr);
     EXPECT_EQ(JpgStreamSeek(file, JPG_SEEK_CURRENT, -50, nullptr), 0);

@@ -167,6 +167,11 @@ TEST(Fusion, RefusesWhatItCannotServeAndTouchesNothing) {
       {"padded rows", [](Burst& b) { b.inputs[2].pitch[0] += 8; }},
       {"null output plane", [](Burst& b) { b.output.plane[0] = nullptr; }},
       {"smaller output", [](Burst& b) { b.output.width = 64; }},
+      {"shorter output rows", [](Burst& b) { b.output.pitch[0] = 152; }},
+      {"I420 output without plane 2",
+       [](Burst& b) {
+         for (auto& input : b.inputs) input.format = IMG_FMT_I420;
+       }},
       {"width no multiple of 8", [&](Burst& b) { resize(b, 156, 120); }},
       {"odd height", [&](Burst& b) { resize(b, 160, 119); }},
       {"negative size", [&](Burst& b) { resize(b, -160, -120); }},
@@ -188,6 +193,51 @@ TEST(Fusion, RefusesWhatItCannotServeAndTouchesNothing) {
     EXPECT_EQ(doMultiFusionProcess(count, 160, 120, burst.pointers.data(), &burst.output, 0), 1);
   }
   EXPECT_EQ(log.lines(), Lines{});
+}
+
+TEST(Fusion, WritesAnyOutputThatHoldsTheFrame) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
+  Burst expected(shots);
+  ASSERT_EQ(expected.fuse(), 0);
+  const std::pair<const char*, std::function<void(_tag_utils_IMAGEINFO&)>> cases[] = {
+      {"padded rows", [](_tag_utils_IMAGEINFO& o) { o.pitch[0] = o.pitch[1] = 168; }},
+      {"stated size",
+       [](_tag_utils_IMAGEINFO& o) {
+         o = {1, 160, 120, {o.plane[0], o.plane[1]}, {160, 160}, 0, 0, 0, 0};
+       }},
+      {"larger size", [](_tag_utils_IMAGEINFO& o) { o.width = 176, o.height = 122; }}};
+  for (const auto& [name, describe] : cases) {
+    Burst burst(shots);
+    describe(burst.output);
+    ASSERT_EQ(burst.fuse(), 0) << name;
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes)) << name;
+    EXPECT_EQ(std::tuple(burst.output.width, burst.output.height, burst.output.pitch[0]),
+              std::tuple(160, 120, burst.inputs[1].pitch[0]))
+        << name;
+  }
+}
+
+TEST(Fusion, GivesAnI420OutputTheKeyFramesThirdPlane) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
+  const size_t quarter = shots[0].area() / 4;
+  for (const bool average : {false, true}) {
+    Burst burst(shots);
+    for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
+    for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
+    Bytes third(quarter);
+    burst.output.plane[2] = third.data();
+    CMultiFusion engine;
+    burst.loadInto(engine, 1);
+    if (average) {
+      ASSERT_EQ(engine.imageAlignGlobalAverageLight(), 0);
+      ASSERT_EQ(engine.FusionSimple(&burst.output), 0);
+    } else {
+      ASSERT_EQ(engine.process(&burst.output), 0);
+    }
+    EXPECT_EQ(burst.output.format, IMG_FMT_I420);
+    const uint8_t* keyThird = shots[1].chroma() + quarter;
+    EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter))) << average;
+  }
 }
 
 TEST(Fusion, TakesItsFramesInOrderAndCanStartOver) {
@@ -285,6 +335,34 @@ TEST(Fusion, LeavesTheIntegralImagesUntouched) {
   Bytes resident(bytes / sysconf(_SC_PAGESIZE));
   ASSERT_EQ(mincore(engine.pIntegral[0], bytes, resident.data()), 0);
   EXPECT_TRUE(sameBytes(resident, Bytes(resident.size())));
+}
+
+TEST(Fusion, LeavesASubclassItsOwnMembers) {
+  // A host's subclass begins its members right after iSmallH, in what is padding to us.
+  struct HostEngine : CMultiFusion {
+    uint32_t own = 0xA5C3E1F0;
+  };
+  HostEngine engine;
+  const auto* base = reinterpret_cast<const char*>(static_cast<CMultiFusion*>(&engine));
+  ASSERT_EQ(reinterpret_cast<const char*>(&engine.own) - base,
+            reinterpret_cast<const char*>(&engine.iSmallH + 1) - base);
+
+  Burst burst(burstWithObject(scene::photograph(320, 240), 3));
+  burst.loadInto(engine);
+  const std::pair<const char*, std::function<int()>> steps[] = {
+      {"align", [&] { return engine.imageAlignGlobalAverageLight(); }},
+      {"align blocks", [&] { return engine.imageAlignBlock(); }},
+      {"find ghosts", [&] { return engine.doGetGhost(); }},
+      {"clean ghosts", [&] { return engine.doGhostPostprocess(0); }},
+      {"weigh", [&] { return engine.doGetGhostWeight(0); }},
+      {"blend", [&] { return engine.fusionByWeight(&burst.output, 0); }},
+      {"average", [&] { return engine.FusionSimple(&burst.output); }},
+      {"process", [&] { return engine.process(&burst.output); }},
+      {"start over", [&] { return engine.Init(320, 240, 3, 0); }}};
+  for (const auto& [name, step] : steps) {
+    EXPECT_EQ(step(), 0) << name;
+    EXPECT_EQ(engine.own, 0xA5C3E1F0) << name;
+  }
 }
 
 TEST(Fusion, ChoosesTheKeyFrame) {

@@ -31,7 +31,30 @@ void* takeFromHook(uint32_t size, JpgAllocFunc hook, JpgMemSlotTable* slots, voi
   return distanceToAligned(*slot) >= Distance{sizeof(Distance)} ? *slot : nullptr;
 }
 
+/// What stands before the bytes of a memory copy. Its size keeps the bytes aligned.
+struct alignas(kAlignment) CopyHead {
+  int32_t capacity;
+};
+
+CopyHead* headOf(const uint8_t* copy) {
+  return reinterpret_cast<CopyHead*>(const_cast<uint8_t*>(copy)) - 1;
+}
+
 }  // namespace
+
+uint8_t* allocateCopy(int32_t capacity) {
+  auto* const head = reinterpret_cast<CopyHead*>(
+      allocate<uint8_t>({}, int64_t{sizeof(CopyHead)} + std::max(capacity, 0)));
+  if (!head) return nullptr;
+  head->capacity = std::max(capacity, 0);
+  return reinterpret_cast<uint8_t*>(head + 1);
+}
+
+int32_t copyCapacity(const uint8_t* copy) { return copy ? headOf(copy)->capacity : 0; }
+
+void releaseCopy(uint8_t* copy) {
+  if (copy) release({}, headOf(copy));
+}
 
 bool openSlots(JpgHooks& hooks) {
   hooks.slots = hooks.allocate ? allocateZeroed<JpgMemSlotTable>({}) : nullptr;

@@ -26,6 +26,12 @@ inline void release(const JpgHooks& hooks, void* block) {
   JpgMemFree(block, hooks.release, hooks.slots, hooks.userData);
 }
 
+/// A writer's memory copy: room for `capacity` bytes from the heap, or null. The block keeps its
+/// capacity in front of the bytes, so that a writer's record needs no field for it.
+uint8_t* allocateCopy(int32_t capacity);
+int32_t copyCapacity(const uint8_t* copy);
+void releaseCopy(uint8_t* copy);
+
 /// Gives hooks that allocate their slot table. False without memory.
 bool openSlots(JpgHooks& hooks);
 void closeSlots(const JpgHooks& hooks);

@@ -16,17 +16,17 @@ std::FILE* fileOf(void* stream) { return static_cast<std::FILE*>(stream); }
 /// Moves the copy to a block of at least `needed` bytes, or drops it.
 void growCopy(JpgHufWriter& writer, int64_t needed) {
   const int64_t capacity = std::max(needed, std::min<int64_t>(2 * needed, INT32_MAX / 2));
-  auto* const grown = allocate<uint8_t>({}, capacity);
+  uint8_t* const grown =
+      capacity <= INT32_MAX ? allocateCopy(static_cast<int32_t>(capacity)) : nullptr;
   if (!grown) writer.copyCount = 0;
   JpgMemCopy(grown, writer.copy, writer.copyCount);
-  release({}, writer.copy);
+  releaseCopy(writer.copy);
   writer.copy = grown;
-  writer.copyCapacity = grown ? static_cast<int32_t>(capacity) : 0;
 }
 
 void appendToCopy(JpgHufWriter& writer, const void* bytes, int32_t count) {
   const int64_t needed = int64_t{writer.copyCount} + count;
-  if (writer.copy && needed > writer.copyCapacity) growCopy(writer, needed);
+  if (writer.copy && needed > copyCapacity(writer.copy)) growCopy(writer, needed);
   if (!writer.copy) return;
   JpgMemCopy(writer.copy + writer.copyCount, bytes, count);
   writer.copyCount += count;

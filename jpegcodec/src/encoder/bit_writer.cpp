@@ -1,6 +1,7 @@
 #include "jpegcodec/src/encoder/bit_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 #include "jpegcodec/src/common/markers.h"
@@ -13,8 +14,32 @@ namespace {
 /// The part of the margin that hosts find cleared in an empty writer.
 constexpr int kClearedMargin = 128;
 
+// Hosts allocate writers themselves, so the record keeps its size and its fields' offsets.
+static_assert(sizeof(JpgHufWriter) == 184);
+static_assert(offsetof(JpgHufWriter, stream) == 0 && offsetof(JpgHufWriter, buffer) == 8 &&
+              offsetof(JpgHufWriter, size) == 16 && offsetof(JpgHufWriter, written) == 20 &&
+              offsetof(JpgHufWriter, cursor) == 24 && offsetof(JpgHufWriter, pendingBits) == 32 &&
+              offsetof(JpgHufWriter, bytesFree) == 36 && offsetof(JpgHufWriter, dcCodes) == 40 &&
+              offsetof(JpgHufWriter, acCodes) == 72 &&
+              offsetof(JpgHufWriter, naturalOrder) == 104 &&
+              offsetof(JpgHufWriter, valueBits) == 112 && offsetof(JpgHufWriter, flush) == 120 &&
+              offsetof(JpgHufWriter, spectralEnd) == 128 &&
+              offsetof(JpgHufWriter, spectralStart) == 132 &&
+              offsetof(JpgHufWriter, nextRestart) == 136 &&
+              offsetof(JpgHufWriter, restartInterval) == 140 &&
+              offsetof(JpgHufWriter, mcusToRestart) == 144 &&
+              offsetof(JpgHufWriter, restart) == 152 && offsetof(JpgHufWriter, streamHook) == 160 &&
+              offsetof(JpgHufWriter, copy) == 168 && offsetof(JpgHufWriter, copyCount) == 176);
+
+/// Appends a byte, and hands the buffer on when it is full. @return The result of that flush.
+int putByte(JpgHufWriter& writer, int byte) {
+  *writer.cursor++ = static_cast<uint8_t>(byte);
+  return --writer.bytesFree > 0 ? JPG_OK : JpgHufFlush(&writer);
+}
+
 /// Writes through the stream alone: the memory copy would append the bytes.
-bool patchStream(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int count) {
+bool patchStream(JpgEncContext& encoder, int32_t offset, const uint8_t* bytes, int count) {
+  const JpgHufWriter& writer = *encoder.writer;
   const int32_t position = JpgStreamTell(writer.stream, writer.streamHook);
   if (position < 0 || JpgStreamSeek(writer.stream, JPG_SEEK_START, offset, writer.streamHook)) {
     return false;
@@ -25,7 +50,7 @@ bool patchStream(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int
   if (JpgStreamSeek(writer.stream, JPG_SEEK_START, position, writer.streamHook) == 0) {
     return written;
   }
-  writer.failure = JPG_ERR_WRITE;  // Whatever follows would land on the header.
+  encoder.failure = JPG_ERR_WRITE;  // Whatever follows would land on the header.
   return false;
 }
 
@@ -41,11 +66,12 @@ int replaceBuffer(JpgEncContext& encoder, int32_t size) {
   return JpgEncHufInit(&writer, writer.stream);
 }
 
-void putBytes(JpgHufWriter& writer, std::initializer_list<int> bytes) {
-  for (const int byte : bytes) {
-    *writer.cursor++ = static_cast<uint8_t>(byte);
-    if (--writer.bytesFree <= 0) JpgHufFlush(&writer);
-  }
+void putBytes(JpgEncContext& encoder, std::initializer_list<int> bytes) {
+  for (const int byte : bytes) noteWrite(encoder, putByte(*encoder.writer, byte));
+}
+
+void dump(JpgEncContext& encoder, const void* bytes, int32_t count) {
+  noteWrite(encoder, JpgHufDump(encoder.writer, bytes, count));
 }
 
 void padToByte(JpgHufWriter& writer) {
@@ -58,15 +84,21 @@ void padToByte(JpgHufWriter& writer) {
   writer.pendingBits = 0;
 }
 
-int drain(JpgHufWriter& writer) {
-  if (const int result = JpgHufFlush(&writer)) return result;
+int flush(JpgEncContext& encoder) {
+  noteWrite(encoder, JpgHufFlush(encoder.writer));
+  return encoder.failure;
+}
+
+int drain(JpgEncContext& encoder) {
+  if (const int result = flush(encoder)) return result;
   // JpgStreamFlush() has no result, but that of stdio tells whether its buffered bytes were lost.
+  const JpgHufWriter& writer = *encoder.writer;
   if (writer.streamHook || !writer.stream) {
     JpgStreamFlush(writer.stream, writer.streamHook);
   } else if (std::fflush(static_cast<std::FILE*>(writer.stream)) != 0) {
-    writer.failure = JPG_ERR_WRITE;
+    encoder.failure = JPG_ERR_WRITE;
   }
-  return writer.failure;
+  return encoder.failure;
 }
 
 void resetPrediction(JpgEncContext& encoder) {
@@ -74,7 +106,8 @@ void resetPrediction(JpgEncContext& encoder) {
   encoder.writer->mcusToRestart = encoder.writer->restartInterval;
 }
 
-int patchBytes(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int count) {
+int patchBytes(JpgEncContext& encoder, int32_t offset, const uint8_t* bytes, int count) {
+  const JpgHufWriter& writer = *encoder.writer;
   const int handedOn = std::clamp(writer.written - offset, 0, count);
   for (int i = handedOn; i < count; ++i) writer.buffer[offset + i - writer.written] = bytes[i];
   if (handedOn == 0) return JPG_OK;
@@ -82,7 +115,7 @@ int patchBytes(JpgHufWriter& writer, int32_t offset, const uint8_t* bytes, int c
   if (writer.copyCount >= writer.written) {
     JpgMemCopy(writer.copy + (writer.copyCount - writer.written) + offset, bytes, handedOn);
   }
-  return patchStream(writer, offset, bytes, handedOn) ? JPG_OK : JPG_ERR_STREAM;
+  return patchStream(encoder, offset, bytes, handedOn) ? JPG_OK : JPG_ERR_STREAM;
 }
 
 }  // namespace zev::jpeg
@@ -104,26 +137,28 @@ int JpgHufFlush(JpgHufWriter* writer) {
   const int32_t counted = std::min(count, INT32_MAX - writer->written);
   const int32_t taken =
       JpgStreamWrite(writer, writer->stream, writer->buffer, count, writer->streamHook);
-  if (taken != count || counted != count) writer->failure = JPG_ERR_WRITE;
   if (writer->pendingBits != 0) *writer->buffer = *writer->cursor;
   writer->cursor = writer->buffer;
   writer->bytesFree = writer->size;
   writer->written += counted;
-  return writer->failure;
+  return taken == count && counted == count ? JPG_OK : JPG_ERR_WRITE;
 }
 
 int JpgHufDump(JpgHufWriter* writer, const void* bytes, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) putBytes(*writer, {static_cast<const uint8_t*>(bytes)[i]});
-  return writer->failure;
+  int result = JPG_OK;
+  for (int32_t i = 0; i < count; ++i) {
+    if (putByte(*writer, static_cast<const uint8_t*>(bytes)[i]) != JPG_OK) result = JPG_ERR_WRITE;
+  }
+  return result;
 }
 
 int JpgEncRestart(JpgEncContext* encoder) {
   JpgHufWriter& writer = *encoder->writer;
   padToByte(writer);
-  putBytes(writer, {kMarkerPrefix, kRst0 + writer.nextRestart});
+  putBytes(*encoder, {kMarkerPrefix, kRst0 + writer.nextRestart});
   writer.nextRestart = (writer.nextRestart + 1) % kRestartMarkerCount;
   resetPrediction(*encoder);
-  return writer.failure;
+  return encoder->failure;
 }
 
 int JpgEncResizeHuffBuffer(JpgEncContext* encoder, int32_t size) {

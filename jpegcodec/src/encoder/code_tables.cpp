@@ -47,9 +47,9 @@ bool fillCodes(JpgEncContext& encoder, const JpgHuffTable& table, JpgHuffCode* c
 }
 
 /// Follows every change to codes that may be the writer's.
-void refreshCommonWords(JpgHufWriter& writer, const JpgHuffCode* codes) {
+void refreshCommonWords(JpgEncContext& encoder, const JpgHuffCode* codes) {
   for (int id = 0; id < kTableCount; ++id) {
-    if (codes == writer.acCodes[id]) deriveCommonWords(writer, id);
+    if (codes == encoder.writer->acCodes[id]) deriveCommonWords(encoder.commonWords[id], codes);
   }
 }
 
@@ -58,7 +58,7 @@ void deriveForCoding(JpgEncContext& encoder, JpgHuffTable& table, JpgHuffCode* c
   if (table.pending || encoder.headerWritten) return;
   // A faulty table never reaches the file, so no block may be coded with a part of it.
   forgetCodes(table, codes);
-  refreshCommonWords(*encoder.writer, codes);
+  refreshCommonWords(encoder, codes);
 }
 
 }  // namespace
@@ -96,5 +96,5 @@ int JpgEncCreateHuffTable(JpgEncContext* encoder) {
 void JpgEncDeriveHuffTable(JpgEncContext* encoder, JpgHuffTable* table, JpgHuffCode* codes) {
   if (!table || table->pending) return;
   table->pending = fillCodes(*encoder, *table, codes);
-  refreshCommonWords(*encoder->writer, codes);
+  refreshCommonWords(*encoder, codes);
 }

@@ -29,7 +29,7 @@ constexpr int kMaxWordBits = 24;
 constexpr int kMaxBlockWords = 2 * kBlockSize;
 constexpr int kMaxWordBytes = 2 * kMaxWordBits / 8;  // With every byte stuffed.
 
-/// The AC values from -32 to 31, which JpgHufWriter::commonWords covers.
+/// The AC values from -32 to 31, which CommonWords covers.
 constexpr int kCommonValues = 64;
 
 HWY_INLINE int sizeOf(int value) { return 31 - __builtin_clz(2 * std::abs(value) + 1); }
@@ -96,26 +96,29 @@ HWY_INLINE Word* addRareAc(Word* words, const JpgHuffCode* codes, size_t run, in
   return words ? addValue(words, codes + 16 * run, kMaxAcSize, value) : nullptr;
 }
 
-HWY_INLINE Word* addBlock(Word* words, const JpgHufWriter& writer, const int16_t* block,
-                          uint64_t nonZeros, JpgEncCompInfo& component) {
+template <bool kHasCommonWords>
+HWY_INLINE Word* addBlock(Word* words, const JpgHufWriter& writer, const CommonWords* common,
+                          const int16_t* block, uint64_t nonZeros, JpgEncCompInfo& component) {
   const int difference = block[0] - component.predictor;
   component.predictor = block[0];
   words = addValue(words, writer.dcCodes[component.dcId], kMaxDcSize, difference);
   if (HWY_UNLIKELY(!words)) return nullptr;
 
   const JpgHuffCode* codes = writer.acCodes[component.acId];
-  const auto& commonWords = writer.commonWords[component.acId];
   size_t last = 0;
   for (nonZeros >>= 1; nonZeros != 0; nonZeros &= nonZeros - 1) {
     const size_t before = __builtin_ctzll(nonZeros), run = before - last;
     last = before + 1;
     const int value = block[jpg_natural_order[last]];
-    const size_t slot = ptrdiff_t{value} + kCommonValues / 2;
-    if (HWY_LIKELY(run < 16 && slot < kCommonValues && commonWords[slot][run] != 0)) {
-      *words++ = commonWords[slot][run];
-    } else if (words = addRareAc(words, codes, run, value); !words) {
-      return nullptr;
+    if constexpr (kHasCommonWords) {
+      const auto& commonWords = (*common)[component.acId];
+      const size_t slot = ptrdiff_t{value} + kCommonValues / 2;
+      if (HWY_LIKELY(run < 16 && slot < kCommonValues && commonWords[slot][run] != 0)) {
+        *words++ = commonWords[slot][run];
+        continue;
+      }
     }
+    if (words = addRareAc(words, codes, run, value); !words) return nullptr;
   }
   component.lastIndex = static_cast<int32_t>(last);
   return last == kLastCoefficient ? words : addCode(words, codes[kEndOfBlock]);
@@ -155,8 +158,9 @@ HWY_INLINE void pack(JpgHufWriter& writer, const Word* words, Word* end) {
 }
 
 // Three short loops in turn measured faster than one that does it all.
-int encodeBlocks(JpgHufWriter& writer, const int16_t* blocks, JpgEncCompInfo* const* components,
-                 int count) {
+template <bool kHasCommonWords>
+int encodeBlocksWith(JpgHufWriter& writer, const CommonWords* common, const int16_t* blocks,
+                     JpgEncCompInfo* const* components, int count) {
   uint64_t nonZeros[kMaxMcuBlocks];
   for (int i = 0; i < count; ++i) nonZeros[i] = findNonZeros(blocks + kBlockSize * i);
 
@@ -165,7 +169,8 @@ int encodeBlocks(JpgHufWriter& writer, const int16_t* blocks, JpgEncCompInfo* co
   starts[0] = words;
   int good = 0;
   for (Word* end = words; good < count; starts[++good] = end) {
-    end = addBlock(end, writer, blocks + kBlockSize * good, nonZeros[good], *components[good]);
+    end = addBlock<kHasCommonWords>(end, writer, common, blocks + kBlockSize * good, nonZeros[good],
+                                    *components[good]);
     if (!end) break;
   }
   *starts[good] = 0;  // pack() reads one word ahead.
@@ -183,12 +188,18 @@ int encodeBlocks(JpgHufWriter& writer, const int16_t* blocks, JpgEncCompInfo* co
   return good == count ? JPG_OK : JPG_ERR_OVERFLOW;
 }
 
-void deriveCommonWords(JpgHufWriter& writer, int id) {
+int encodeBlocks(JpgHufWriter& writer, const CommonWords* common, const int16_t* blocks,
+                 JpgEncCompInfo* const* components, int count) {
+  return common ? encodeBlocksWith<true>(writer, common, blocks, components, count)
+                : encodeBlocksWith<false>(writer, common, blocks, components, count);
+}
+
+void deriveCommonWords(uint32_t (&words)[64][16], const JpgHuffCode* codes) {
   for (int slot = 0; slot < kCommonValues; ++slot) {
     const int value = slot - kCommonValues / 2, size = sizeOf(value);
     for (int run = 0; run < 16; ++run) {
-      const JpgHuffCode code = writer.acCodes[id][16 * run + size];
-      writer.commonWords[id][slot][run] = code.length != 0 ? wordOf(code, value, size) : 0;
+      const JpgHuffCode code = codes[16 * run + size];
+      words[slot][run] = code.length != 0 ? wordOf(code, value, size) : 0;
     }
   }
 }
@@ -201,14 +212,14 @@ HWY_AFTER_NAMESPACE();
 namespace zev::jpeg {
 
 HWY_EXPORT(encodeBlocks);
-int encodeBlocks(JpgHufWriter& writer, const int16_t* blocks, JpgEncCompInfo* const* components,
-                 int count) {
-  return HWY_DYNAMIC_DISPATCH(encodeBlocks)(writer, blocks, components, count);
+int encodeBlocks(JpgHufWriter& writer, const CommonWords* common, const int16_t* blocks,
+                 JpgEncCompInfo* const* components, int count) {
+  return HWY_DYNAMIC_DISPATCH(encodeBlocks)(writer, common, blocks, components, count);
 }
 
 HWY_EXPORT(deriveCommonWords);
-void deriveCommonWords(JpgHufWriter& writer, int id) {
-  HWY_DYNAMIC_DISPATCH(deriveCommonWords)(writer, id);
+void deriveCommonWords(uint32_t (&words)[64][16], const JpgHuffCode* codes) {
+  HWY_DYNAMIC_DISPATCH(deriveCommonWords)(words, codes);
 }
 
 }  // namespace zev::jpeg

@@ -8,12 +8,16 @@
 
 namespace zev::jpeg {
 
-/// Codes up to an MCU of blocks that follow each other in memory, each as JpgEncBlock() does with
-/// its entry of `components`, and stops at the first that fails.
-int encodeBlocks(JpgHufWriter& writer, const int16_t* blocks, JpgEncCompInfo* const* components,
-                 int count);
+/// Output words for the AC values from -32 to 31 by run, made from the AC codes of each table id.
+using CommonWords = uint32_t[4][64][16];
 
-/// Brings JpgHufWriter::commonWords in line with the AC codes of a table id.
-void deriveCommonWords(JpgHufWriter& writer, int id);
+/// Codes up to an MCU of blocks that follow each other in memory, each as JpgEncBlock() does with
+/// its entry of `components`, and stops at the first that fails. Without `common` words, each word
+/// is made from the writer's codes.
+int encodeBlocks(JpgHufWriter& writer, const CommonWords* common, const int16_t* blocks,
+                 JpgEncCompInfo* const* components, int count);
+
+/// Brings the common words of a table id in line with its AC codes.
+void deriveCommonWords(uint32_t (&words)[64][16], const JpgHuffCode* codes);
 
 }  // namespace zev::jpeg

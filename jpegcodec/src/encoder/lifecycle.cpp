@@ -59,11 +59,10 @@ bool allocateWriter(JpgEncContext& encoder, const JpgEncCreateParam& param) {
   writer.flush = JpgHufFlush;
   writer.restart = JpgEncRestart;
   writer.spectralEnd = kLastCoefficient;
-  if (!param.streamHook) {
-    const int64_t frameSize = int64_t{encoder.width} * encoder.height * 3 / 2;
-    writer.copyCapacity = static_cast<int32_t>(std::min(frameSize, kMaxFirstCopySize));
-  }
-  writer.copy = allocate<uint8_t>({}, writer.copyCapacity);
+  const int64_t frameSize = int64_t{encoder.width} * encoder.height * 3 / 2;
+  writer.copy = allocateCopy(param.streamHook ? 0
+                                              : static_cast<int32_t>(std::clamp<int64_t>(
+                                                    frameSize, 0, kMaxFirstCopySize)));
   // A source's DC table may name any symbol, so the DC codes get as much room as the AC codes.
   return writer.copy &&
          replaceBuffer(encoder, param.bufferSize ? param.bufferSize : kDefaultBufferSize) ==
@@ -97,7 +96,8 @@ void releaseEncoder(JpgEncContext* encoder) {
   };
   releaseAll({encoder->convertedMcu, encoder->components[0]});
   if (JpgHufWriter* writer = encoder->writer) {
-    releaseAll({writer->copy, writer->buffer, writer->dcCodes[0], writer->acCodes[0], writer});
+    releaseCopy(writer->copy);
+    releaseAll({writer->buffer, writer->dcCodes[0], writer->acCodes[0], writer});
   }
   releaseIndex(encoder->hooks, encoder->index);
   releaseAll({encoder->block, encoder->quantTables[0], encoder->dcTables[0], encoder->acTables[0],
@@ -173,7 +173,7 @@ int create(JpgEncContext** handle, const JpgEncCreateParam* param, JpgDecContext
   if (result == JPG_OK) result = takeSettings(*encoder);
   if (result == JPG_OK && encoder->continuation) {
     JpgEncWriteHeader(encoder);
-    result = JpgHufFlush(encoder->writer);
+    result = flush(*encoder);
   }
   if (result != JPG_OK) {
     releaseEncoder(encoder);
@@ -186,10 +186,10 @@ int create(JpgEncContext** handle, const JpgEncCreateParam* param, JpgDecContext
 
 int finish(JpgEncContext& encoder) {
   JpgHufWriter& writer = *encoder.writer;
-  if (writer.failure || !encoder.headerWritten) return writer.failure;
+  if (encoder.failure || !encoder.headerWritten) return encoder.failure;
   if (encoder.continuation) {
     padToByte(writer);
-    return bufferedBytes(writer) > 0 ? drain(writer) : JPG_OK;
+    return bufferedBytes(writer) > 0 ? drain(encoder) : JPG_OK;
   }
   if (const int result = JpgEncWriteFileTrailer(&encoder)) return result;
   // Runs of MCUs count no rows: their host patches the size itself.

@@ -4,6 +4,7 @@
 
 #include "jpegcodec/src/decoder/reader.h"
 #include "jpegcodec/src/decoder/sequential_blocks.h"
+#include "jpegcodec/src/encoder/bit_writer.h"
 #include "jpegcodec/src/encoder/entropy_kernels.h"
 #include "jpegcodec/src/encoder/fdct_kernels.h"
 #include "jpegcodec/src/encoder/geometry.h"
@@ -27,16 +28,16 @@ void markQuality(const JpgEncContext& encoder, int16_t* block) {
 }
 
 int codeBlock(JpgEncContext& encoder, const int16_t* block, JpgEncCompInfo& component) {
-  if (const int result = encoder.functions.encodeBlock(encoder.writer, block, &component)) {
-    return result;
-  }
+  const int result = encoder.functions.encodeBlock(encoder.writer, block, &component);
+  if (result != JPG_OK) return noteWrite(encoder, result);
   return encoder.attacherOn ? JpgEncMarkFisrtMCU(encoder.writer, block, encoder.attacher) : JPG_OK;
 }
 
 /// Codes the first `count` blocks of an MCU.
 int codeBlocks(JpgEncContext& encoder, const int16_t* blocks, int count) {
   if (!isCapturing(encoder)) {
-    return encodeBlocks(*encoder.writer, blocks, encoder.blockComponents, count);
+    return noteWrite(encoder, encodeBlocks(*encoder.writer, &encoder.commonWords, blocks,
+                                           encoder.blockComponents, count));
   }
   for (int i = 0; i < count; ++i) {
     const int result = codeBlock(encoder, blocks + kBlockSize * i, *encoder.blockComponents[i]);
@@ -152,7 +153,7 @@ void JpgFDCTQ_HQ(int16_t* block, const uint8_t* samples, int32_t step, int32_t p
 }
 
 int JpgEncBlock(JpgHufWriter* writer, const int16_t* block, JpgEncCompInfo* component) {
-  return encodeBlocks(*writer, block, &component, 1);
+  return encodeBlocks(*writer, nullptr, block, &component, 1);
 }
 
 int JpgEncYCbCrMCU(JpgEncContext* encoder, int32_t column, int32_t row) {

@@ -16,7 +16,7 @@ int codeMcu(JpgEncContext& encoder, uint32_t layer, int column, int row) {
     encoder.mcuColumn = 0;
     ++encoder.mcuRow;
   }
-  return encoder.writer->failure;
+  return encoder.failure;
 }
 
 bool isCancelled(const JpgEncContext& encoder, int percent) {
@@ -72,7 +72,7 @@ int codeRun(JpgEncContext& encoder, int64_t& count, const CodeNext& codeNext) {
 }  // namespace
 
 int admitRows(const JpgEncContext& encoder, int32_t& rows) {
-  if (encoder.writer->failure) return encoder.writer->failure;
+  if (encoder.failure) return encoder.failure;
   if (!encoder.continuation && (encoder.trailerWritten || encoder.mcuColumn != 0)) {
     return JPG_ERR_UNSUPPORTED;
   }

@@ -38,7 +38,7 @@ int setQualityInContinuation(JpgEncContext& encoder, int32_t quality) {
     encoder.dcTables[component->dcId]->pending = encoder.acTables[component->acId]->pending = 1;
   }
   JpgEncWriteHeader(&encoder);
-  return JpgHufFlush(&writer);
+  return flush(encoder);
 }
 
 int setQuality(JpgEncContext& encoder, const void* value) {

@@ -37,50 +37,47 @@ static_assert(sizeof kXmpPacket == 660);
 
 constexpr int kPrecision = 8;
 
-void putWord(JpgHufWriter& writer, int value) { putBytes(writer, {value >> 8, value}); }
+void putWord(JpgEncContext& encoder, int value) { putBytes(encoder, {value >> 8, value}); }
 
-void beginSegment(JpgHufWriter& writer, Marker marker, int contentLength) {
-  putBytes(writer, {kMarkerPrefix, marker});
-  putWord(writer, 2 + contentLength);
+void beginSegment(JpgEncContext& encoder, Marker marker, int contentLength) {
+  putBytes(encoder, {kMarkerPrefix, marker});
+  putWord(encoder, 2 + contentLength);
 }
 
 void writeMetadata(JpgEncContext& encoder) {
-  JpgHufWriter& writer = *encoder.writer;
   encoder.jfifMajor = encoder.jfifMinor = 1;
   encoder.densityUnits = 0;
   encoder.densityX = encoder.densityY = 1;
   if (encoder.exifLength == 0) encoder.writeJfif = 1;
   if (encoder.writeJfif) {
-    beginSegment(writer, kApp0, 14);
-    putBytes(writer,
+    beginSegment(encoder, kApp0, 14);
+    putBytes(encoder,
              {'J', 'F', 'I', 'F', 0, encoder.jfifMajor, encoder.jfifMinor, encoder.densityUnits});
-    putWord(writer, encoder.densityX);
-    putWord(writer, encoder.densityY);
-    putBytes(writer, {0, 0});  // No thumbnail.
+    putWord(encoder, encoder.densityX);
+    putWord(encoder, encoder.densityY);
+    putBytes(encoder, {0, 0});  // No thumbnail.
   }
   if (encoder.exifLength != 0) {
-    beginSegment(writer, kApp1, 4 + encoder.exifLength);
-    putBytes(writer, {'E', 'x', 'i', 'f'});
-    JpgHufDump(&writer, encoder.exif, encoder.exifLength);
+    beginSegment(encoder, kApp1, 4 + encoder.exifLength);
+    putBytes(encoder, {'E', 'x', 'i', 'f'});
+    dump(encoder, encoder.exif, encoder.exifLength);
   }
-  beginSegment(writer, kApp1, sizeof kXmpPacket);
-  JpgHufDump(&writer, kXmpPacket, sizeof kXmpPacket);
+  beginSegment(encoder, kApp1, sizeof kXmpPacket);
+  dump(encoder, kXmpPacket, sizeof kXmpPacket);
 }
 
 void writeQuantTable(JpgEncContext& encoder, int id) {
   JpgQuantTable& table = *encoder.quantTables[id];
   if (!table.pending) return;
-  beginSegment(*encoder.writer, kDqt, 1 + kBlockSize);
-  putBytes(*encoder.writer, {id});
-  for (int k = 0; k < kBlockSize; ++k) {
-    putBytes(*encoder.writer, {table.values[jpg_natural_order[k]]});
-  }
+  beginSegment(encoder, kDqt, 1 + kBlockSize);
+  putBytes(encoder, {id});
+  for (int k = 0; k < kBlockSize; ++k) putBytes(encoder, {table.values[jpg_natural_order[k]]});
   table.pending = 0;
 }
 
 void writeFileHead(JpgEncContext& encoder) {
-  JpgHufWriter& writer = *encoder.writer;
-  putBytes(writer, {kMarkerPrefix, kSoi});
+  const JpgHufWriter& writer = *encoder.writer;
+  putBytes(encoder, {kMarkerPrefix, kSoi});
   writeMetadata(encoder);
   for (const JpgEncCompInfo* component : componentsOf(encoder)) {
     writeQuantTable(encoder, component->quantId);
@@ -91,8 +88,8 @@ void writeFileHead(JpgEncContext& encoder) {
     JpgEncWriteDHT(&encoder, component->acId, 1);
   }
   if (writer.restartInterval != 0) {
-    beginSegment(writer, kDri, 2);
-    putWord(writer, writer.restartInterval);
+    beginSegment(encoder, kDri, 2);
+    putWord(encoder, writer.restartInterval);
   }
 }
 
@@ -113,7 +110,7 @@ using namespace zev::jpeg;
 
 int JpgEncWriteHeader(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
-  if (isFrameFixed(*encoder)) return encoder->writer->failure;
+  if (isFrameFixed(*encoder)) return encoder->failure;
   padToByte(*encoder->writer);
   if (encoder->headerWritten) {
     JpgEncWriteSOF(encoder);
@@ -123,23 +120,23 @@ int JpgEncWriteHeader(JpgEncContext* encoder) {
   }
   beginScan(*encoder);
   encoder->headerWritten = 1;
-  return encoder->writer->failure;
+  return encoder->failure;
 }
 
 void JpgEncWriteSOF(JpgEncContext* encoder) {
-  JpgHufWriter& writer = *encoder->writer;
-  const auto components = componentsOf(*encoder);
+  JpgEncContext& context = *encoder;
+  const auto components = componentsOf(context);
   const bool baseline = std::all_of(
       components.begin(), components.end(),
       [](const auto* component) { return component->dcId <= 1 && component->acId <= 1; });
-  beginSegment(writer, baseline ? kSof0 : kSof1, 6 + 3 * encoder->componentCount);
-  putBytes(writer, {kPrecision});
-  encoder->heightOffset = static_cast<int32_t>(bytePosition(writer));
-  putWord(writer, encoder->height);
-  putWord(writer, encoder->width);
-  putBytes(writer, {encoder->componentCount});
+  beginSegment(context, baseline ? kSof0 : kSof1, 6 + 3 * context.componentCount);
+  putBytes(context, {kPrecision});
+  context.heightOffset = static_cast<int32_t>(bytePosition(*context.writer));
+  putWord(context, context.height);
+  putWord(context, context.width);
+  putBytes(context, {context.componentCount});
   for (const JpgEncCompInfo* component : components) {
-    putBytes(writer, {component->id, 16 * component->h + component->v, component->quantId});
+    putBytes(context, {component->id, 16 * component->h + component->v, component->quantId});
   }
 }
 
@@ -147,40 +144,38 @@ void JpgEncWriteDHT(JpgEncContext* encoder, int32_t id, int32_t tableClass) {
   if (id < 0 || id >= kTableCount) return;
   JpgHuffTable& table = *(tableClass ? encoder->acTables : encoder->dcTables)[id];
   if (!table.pending) return;
-  JpgHufWriter& writer = *encoder->writer;
   const int count = std::accumulate(table.counts + 1, std::end(table.counts), 0);
-  beginSegment(writer, kDht, 1 + kMaxCodeLength + count);
-  putBytes(writer, {(tableClass ? kAcClass : kDcClass) + id});
-  JpgHufDump(&writer, table.counts + 1, kMaxCodeLength);
-  JpgHufDump(&writer, table.values, count);
+  beginSegment(*encoder, kDht, 1 + kMaxCodeLength + count);
+  putBytes(*encoder, {(tableClass ? kAcClass : kDcClass) + id});
+  dump(*encoder, table.counts + 1, kMaxCodeLength);
+  dump(*encoder, table.values, count);
   table.pending = 0;
 }
 
 void JpgEncWriteSOS(JpgEncContext* encoder) {
-  JpgHufWriter& writer = *encoder->writer;
-  beginSegment(writer, kSos, 4 + 2 * encoder->componentCount);
-  putBytes(writer, {encoder->componentCount});
+  const JpgHufWriter& writer = *encoder->writer;
+  beginSegment(*encoder, kSos, 4 + 2 * encoder->componentCount);
+  putBytes(*encoder, {encoder->componentCount});
   for (const JpgEncCompInfo* component : componentsOf(*encoder)) {
-    putBytes(writer, {component->id, 16 * component->dcId + component->acId});
+    putBytes(*encoder, {component->id, 16 * component->dcId + component->acId});
   }
-  putBytes(writer, {writer.spectralStart, writer.spectralEnd, 0});
+  putBytes(*encoder, {writer.spectralStart, writer.spectralEnd, 0});
 }
 
 int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
-  JpgHufWriter& writer = *encoder->writer;
-  if (encoder->trailerWritten || writer.failure) return writer.failure;
+  if (encoder->trailerWritten || encoder->failure) return encoder->failure;
   if (encoder->attacherOn) closeAttacher(*encoder);
-  padToByte(writer);
-  putBytes(writer, {kMarkerPrefix, kEoi});
+  padToByte(*encoder->writer);
+  putBytes(*encoder, {kMarkerPrefix, kEoi});
   if (encoder->attacherOn) writeAttacher(*encoder);
-  encoder->trailerWritten = drain(writer) == JPG_OK;
-  return writer.failure;
+  encoder->trailerWritten = drain(*encoder) == JPG_OK;
+  return encoder->failure;
 }
 
 int JpgEncReWriteImageSize(JpgEncContext* encoder, int32_t width, int32_t height) {
   if (!fitsFrameHeader(width, height) || height < 0) return JPG_ERR_PARAM;
-  if (encoder->writer->failure) return encoder->writer->failure;
+  if (encoder->failure) return encoder->failure;
   const uint8_t fields[] = {static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
                             static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)};
   // Without a header, or once the writer has been emptied, there is nothing to patch.
@@ -188,5 +183,5 @@ int JpgEncReWriteImageSize(JpgEncContext* encoder, int32_t width, int32_t height
       encoder->heightOffset + sizeof fields > bytePosition(*encoder->writer)) {
     return JPG_ERR_UNSUPPORTED;
   }
-  return patchBytes(*encoder->writer, encoder->heightOffset, fields, sizeof fields);
+  return patchBytes(*encoder, encoder->heightOffset, fields, sizeof fields);
 }

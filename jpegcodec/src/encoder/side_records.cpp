@@ -84,9 +84,9 @@ void closeAttacher(JpgEncContext& encoder) {
 void writeAttacher(JpgEncContext& encoder) {
   JpgAttachRecord head = *encoder.attacher;
   const int16_t* blocks = std::exchange(head.blocks, nullptr);
-  JpgHufDump(encoder.writer, &head, sizeof head);
-  JpgHufDump(encoder.writer, blocks, kBlockBytes * head.capacity);
-  JpgHufDump(encoder.writer, &head.length, sizeof head.length);
+  dump(encoder, &head, sizeof head);
+  dump(encoder, blocks, kBlockBytes * head.capacity);
+  dump(encoder, &head.length, sizeof head.length);
 }
 
 }  // namespace zev::jpeg

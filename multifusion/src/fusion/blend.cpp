@@ -1,7 +1,6 @@
 // Combines the kept frames into the output: by ghost weights, or as a plain mean.
 
 #include <algorithm>
-#include <cstring>
 
 #include "multifusion/src/fusion/blend_kernels.h"
 #include "multifusion/src/fusion/engine.h"
@@ -124,11 +123,9 @@ int CMultiFusion::fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* /*output*/, i
 }
 
 int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
-  if (iAlignNum < 1 || !canWrite(output)) return kCannotServe;
+  if (iAlignNum < 1 || !canTakeKeyFrame(output)) return kCannotServe;
   const StepTimer timer(kAverageSite);
-  copyGeometry(inputImg[0], *output);
-  std::memmove(output->plane[kLuma], inputImg[0].plane[kLuma], iImgSize);
-  std::memmove(output->plane[kChroma], inputImg[0].plane[kChroma], iImgSize / 2);
+  imgCopy(&inputImg[0], output);
   return runStep(SMultiFusionJob::kAverage, iJobNum, output);
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 
 #include "multifusion/src/step_timer.h"
 #include "utils/src/buffer.h"
@@ -14,6 +16,40 @@
 
 using namespace zev;
 using namespace zev::fusion;
+
+// Hosts allocate, read and derive from the engine with this layout (LP64).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(CMultiFusion) == 1728);
+static_assert(offsetof(CMultiFusion, iFrameNum) == 0);
+static_assert(offsetof(CMultiFusion, iInputNum) == 4);
+static_assert(offsetof(CMultiFusion, iWidth) == 8);
+static_assert(offsetof(CMultiFusion, iHeight) == 12);
+static_assert(offsetof(CMultiFusion, iImgSize) == 16);
+static_assert(offsetof(CMultiFusion, iBlockW) == 20);
+static_assert(offsetof(CMultiFusion, iBlockH) == 24);
+static_assert(offsetof(CMultiFusion, iBlockNumX) == 28);
+static_assert(offsetof(CMultiFusion, iBlockNumY) == 32);
+static_assert(offsetof(CMultiFusion, iBlockStartX) == 36);
+static_assert(offsetof(CMultiFusion, iBlockStartY) == 40);
+static_assert(offsetof(CMultiFusion, iSearchRadius) == 44);
+static_assert(offsetof(CMultiFusion, pIntegral) == 48);
+static_assert(offsetof(CMultiFusion, pBlockParam) == 104);
+static_assert(offsetof(CMultiFusion, inputImg) == 160);
+static_assert(offsetof(CMultiFusion, globalMV) == 776);
+static_assert(offsetof(CMultiFusion, iAlignNum) == 888);
+static_assert(offsetof(CMultiFusion, alignImg) == 896);
+static_assert(offsetof(CMultiFusion, iKeyFrame) == 1512);
+static_assert(offsetof(CMultiFusion, frameIndex) == 1516);
+static_assert(offsetof(CMultiFusion, unalignNum) == 1544);
+static_assert(offsetof(CMultiFusion, parallel) == 1576);
+static_assert(offsetof(CMultiFusion, iJobNum) == 1592);
+static_assert(offsetof(CMultiFusion, pGhost) == 1600);
+static_assert(offsetof(CMultiFusion, pWeight) == 1656);
+static_assert(offsetof(CMultiFusion, iGhostScale) == 1712);
+static_assert(offsetof(CMultiFusion, iSmallW) == 1716);
+static_assert(offsetof(CMultiFusion, iSmallH) == 1720);
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -37,6 +73,9 @@ void releaseSeries(T* (&planes)[CMultiFusion::kMaxFrames]) {
 }
 
 bool isUnsetOr(int value, int expected) { return value == 0 || value == expected; }
+
+/// The output's planes are written packed, so a larger stated size or pitch only leaves room.
+bool isUnsetOrHolds(int value, int needed) { return value == 0 || value >= needed; }
 
 int runJob(CZEVParallelParam worker, const SMultiFusionJob& job) {
   const auto [task, engine, output] = job;
@@ -152,20 +191,28 @@ bool CMultiFusion::hasValidBurst() const {
 }
 
 bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
-  return output && output->plane[0] && output->plane[1] && isUnsetOr(output->width, iWidth) &&
-         isUnsetOr(output->height, iHeight) && isUnsetOr(output->pitch[0], iWidth);
+  return output && output->plane[0] && output->plane[1] && isUnsetOrHolds(output->width, iWidth) &&
+         isUnsetOrHolds(output->height, iHeight) && isUnsetOrHolds(output->pitch[0], iWidth);
+}
+
+bool CMultiFusion::canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const {
+  return canWrite(output) && (inputImg[0].format != IMG_FMT_I420 || output->plane[2]);
 }
 
 int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
   if (iInputNum < 1) return kNoInput;
-  if (iInputNum < 2 || !canWrite(output)) return kCannotServe;
+  if (iInputNum < 2 || !canTakeKeyFrame(output)) return kCannotServe;
   if (const int result = imageAlignGlobalAverageLight()) return result;
   if (iAlignNum < 2) return kNothingAligned;
   if (const int result = doGetGhost()) return result;
   if (const int result = doGhostPostprocess(0)) return result;
 
   doGetGhostWeight(0);
-  copyGeometry(inputImg[0], *output);  // No need for its pixels: the blend writes every one.
+  // The blend writes every byte of planes 0 and 1; a third plane keeps the key frame's.
+  copyGeometry(inputImg[0], *output);
+  if (output->format == IMG_FMT_I420) {
+    std::memmove(output->plane[2], inputImg[0].plane[2], static_cast<size_t>(iImgSize) / 4);
+  }
   fusionByWeight(output, 0);
   logError("mfnr result  success use img = %d", iAlignNum);
   return kDone;
