@@ -40,8 +40,7 @@ class ZEV_API CThreadManger {
   /// @return 0, or the result of the semaphore's or mutex's initialisation that failed.
   int threadInit(void* argument);
 
-  /// Starts the thread, after joining one whose body has returned. A finish flag of kFinished
-  /// becomes kRunning; a standing request stays.
+  /// Starts the thread, after joining one whose body has returned.
   /// @return 0; EBUSY, with nothing started, while the body of an earlier run has not returned;
   /// or the error number of pthread_create().
   int threadRun();
@@ -56,8 +55,8 @@ class ZEV_API CThreadManger {
   int finish();
 
   /// Joins the thread, if there is one. A body that has not returned is first asked to end, as by
-  /// finish(), unless the finish flag already holds a request or kFinished. It leaves
-  /// `doneSemaphore` as the worker left it. Called by the body itself, it does nothing.
+  /// finish(); a finish flag of kFinished stays. It leaves `doneSemaphore` as the worker left it.
+  /// Called by the body itself, it does nothing.
   void waitUntilFinished();
 
   /// The worker's body; its result is unused. An override waits on `workSemaphore` until it finds

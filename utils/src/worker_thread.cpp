@@ -56,9 +56,6 @@ int CThreadManger::threadRun() {
     pthread_join(thread, nullptr);  // Its body has returned, so it ends at once.
     thread = {};
   }
-  // A new body has not finished, but a request made before it stays.
-  int finished = kFinished;
-  finishFlag.compare_exchange_strong(finished, kRunning);
   ownerOf(threadRecord).store(this);
   const int error = pthread_create(&thread, nullptr, ThreadCallback, &threadRecord);
   if (error != 0) {
@@ -98,15 +95,19 @@ int CThreadManger::finish() {
 void CThreadManger::waitUntilFinished() {
   // A body cannot wait for its own end; its owner still can.
   if (tBodyOf == this || !hasThread(*this)) return;
-  if (ownerOf(threadRecord).load()) {
-    // A request is made unless one stands or the body has finished, and the body is woken once
-    // more, as a request made before threadRun() woke no one.
-    int running = kRunning;
-    finishFlag.compare_exchange_strong(running, kFinishRequested);
-    sem_post(&workSemaphore);
+  if (!ownerOf(threadRecord).load()) {
+    pthread_join(thread, nullptr);  // Its body has returned.
+    thread = {};
+    return;
   }
+  // The body is woken even when a request stands, as one made before threadRun() woke no one.
+  const int before = finishFlag.exchange(kFinishRequested);
+  sem_post(&workSemaphore);
   pthread_join(thread, nullptr);
   thread = {};
+  // A body that had finished before the request, but not yet returned, keeps its flag.
+  int requested = kFinishRequested;
+  if (before == kFinished) finishFlag.compare_exchange_strong(requested, kFinished);
 }
 
 void* CThreadManger::threadProcess(void* /*argument*/) {

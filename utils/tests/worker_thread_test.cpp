@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -109,6 +111,52 @@ TEST(WorkerThread, RunsAnOverrideAndJoinsItWhenDestroyed) {
     sem_wait(&counter.doneSemaphore);
   }
   EXPECT_EQ(count, 1);
+}
+
+TEST(WorkerThread, LetsItsBodyWaitForOrDestroyItsOwnObject) {
+  static constexpr unsigned char kGone = 0xa5;
+  // Waiting for itself leaves the thread to the owner, who joins it.
+  struct Waiting final : CThreadManger {
+    ~Waiting() { waitUntilFinished(); }
+    void* threadProcess(void* returned) override {
+      waitUntilFinished();
+      sem_post(&doneSemaphore);
+      CThreadManger::threadProcess(nullptr);
+      *static_cast<std::atomic<bool>*>(returned) = true;
+      return nullptr;
+    }
+  };
+  std::atomic<bool> returned = false;
+  printedBy([&] {
+    Waiting worker;
+    worker.threadInit(&returned);
+    ASSERT_EQ(worker.threadRun(), 0);
+    sem_wait(&worker.doneSemaphore);
+  });
+  EXPECT_TRUE(returned);
+
+  // Destroying itself leaves nothing to touch once the body returns.
+  struct PostedAtExit {
+    sem_t* semaphore;
+    ~PostedAtExit() { sem_post(semaphore); }
+  };
+  struct Destroying final : CThreadManger {
+    void* threadProcess(void* ended) override {
+      thread_local const PostedAtExit threadEnd{static_cast<sem_t*>(ended)};
+      auto* const bytes = reinterpret_cast<unsigned char*>(this);
+      this->~Destroying();
+      std::memset(bytes, kGone, sizeof(Destroying));
+      return nullptr;
+    }
+  };
+  sem_t ended;
+  sem_init(&ended, 0, 0);
+  alignas(Destroying) unsigned char storage[sizeof(Destroying)];
+  auto* const worker = new (storage) Destroying;
+  worker->threadInit(&ended);
+  ASSERT_EQ(worker->threadRun(), 0);
+  sem_wait(&ended);
+  EXPECT_EQ(std::count(std::begin(storage), std::end(storage), kGone), sizeof storage);
 }
 
 /// Ends the test program with a failure when a stage takes longer than its limit, as a hang would
