@@ -341,13 +341,13 @@ void driveInRandomOrders(unsigned seed, int rounds, int helpers) {
 
 // One body at a time, each started run reaches its body once, and every call returns.
 TEST(WorkerThread, EndsInAnyCallOrder) {
-  driveInRandomOrders<Host>(1, kSlowBuild ? 150 : 600, 0);
-  driveInRandomOrders<CThreadManger>(2, kSlowBuild ? 150 : 600, 0);
+  driveInRandomOrders<Host>(1, kSlowBuild ? 300 : 2000, 0);
+  driveInRandomOrders<CThreadManger>(2, kSlowBuild ? 300 : 2000, 0);
 }
 
 TEST(WorkerThread, EndsInAnyCallOrderWithOtherThreadsFinishing) {
-  driveInRandomOrders<Host>(3, kSlowBuild ? 60 : 200, 3);
-  driveInRandomOrders<CThreadManger>(4, kSlowBuild ? 60 : 200, 3);
+  driveInRandomOrders<Host>(3, kSlowBuild ? 100 : 500, 3);
+  driveInRandomOrders<CThreadManger>(4, kSlowBuild ? 100 : 500, 3);
 }
 
 }  // namespace
