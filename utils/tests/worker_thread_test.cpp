@@ -49,6 +49,19 @@ TEST(WorkerThread, WakesForWorkAndEndsOnce) {
   EXPECT_EQ(postsOf(worker.doneSemaphore), 1);
 }
 
+TEST(WorkerThread, StartsNoSecondWorkerWhileTheFirstLives) {
+  CThreadManger worker;
+  worker.threadInit(nullptr);
+  EXPECT_EQ(printedBy([&] {
+              ASSERT_EQ(worker.threadRun(), 0);
+              EXPECT_EQ(worker.threadRun(), EBUSY);
+              worker.finish();
+              sem_wait(&worker.doneSemaphore);
+              worker.waitUntilFinished();
+            }),
+            "thread callback\n");
+}
+
 TEST(WorkerThread, EndsAThreadThatHasNotReachedItsBody) {
   printedBy([] {
     CThreadManger worker;
