@@ -63,7 +63,8 @@ class ColorConvert {
   /// @return 0, or 1 when `table` is null.
   ZEV_API int YUVoYUVByDictionary(_tag_utils_IMAGEINFO& frame, const unsigned char* table);
 
-  /// One worker's share of each task.
+  /// One worker's share of each task. Those of a conversion or a remap return 1 with nothing done
+  /// when none is current: before the first one, or for a remap without a table.
   ZEV_API int NV21ToRGBFast(int workerCount, int workerIndex);
   ZEV_API int RGBToNV21Fast(int workerCount, int workerIndex);
   ZEV_API int getYUVToRGBDictionaryFast(int workerCount, int workerIndex);
@@ -78,7 +79,8 @@ class ColorConvert {
   int32_t threadNum = 8;  ///< Not to be lowered once the pool exists.
 };
 
-/// The converter's job function. `job` is an _inputParam; an unknown task is logged. @return Null.
+/// The converter's job function. `job` is an _inputParam; an unknown task is logged, and a record
+/// without a converter does nothing. @return Null.
 ZEV_API void* multithreadEngineColorUtils(CZEVParallelParam* worker, void* job);
 
 /// Convert packed planes on the caller's thread, without a dictionary. Despite their names, these

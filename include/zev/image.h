@@ -60,7 +60,8 @@ ZEV_API int mallocImginfo(_tag_utils_IMAGEINFO& image, int width, int pitch, int
 /// Copies a frame with its format, sizes, pitches and aux2. A target that has a buffer keeps its
 /// planes, which must be as large as the source's. One without gets a buffer as from
 /// mallocImginfo(), which the caller releases with free().
-/// @return 0, or 4 when that buffer cannot be allocated or the sizes describe no buffer.
+/// @return 0, or 4 when that buffer cannot be allocated, or when a size is negative or the bytes
+/// to copy are more than a buffer can hold.
 ZEV_API int ImgCopy(const _tag_utils_IMAGEINFO& source, _tag_utils_IMAGEINFO& target);
 
 /// Whether `image` is not null and has a plane 0 and a non-zero width and height.

@@ -118,5 +118,6 @@ struct SResizeParam {
 ZEV_API int getMapping(int srcWidth, int srcHeight, int dstWidth, int dstHeight, Points* rows,
                        Points* columns, int left, int right, int top, int bottom);
 
-/// The resizer's job function. `job` is an SResizeParam; other types do nothing. @return Null.
+/// The resizer's job function. `job` is an SResizeParam; other types, and a record without a
+/// resizer, do nothing. @return Null.
 ZEV_API void* multithreadEngine(CZEVParallelParam* worker, void* job);

@@ -11,7 +11,9 @@
 #include "zev/export.h"
 
 /// The owner calls threadInit(), threadRun(), setAddWork() as often as it likes, finish() and
-/// waitUntilFinished(). A subclass must have waited before its own members are destroyed.
+/// waitUntilFinished(), one call at a time; setAddWork(), finish() and the status may also come
+/// from other threads, the worker's included, except during threadInit(). The object has at most
+/// one worker. A subclass must have waited before its own members are destroyed.
 class ZEV_API CThreadManger {
  public:
   /// Values of `workingStatus`. A subclass may add its own.
@@ -22,13 +24,14 @@ class ZEV_API CThreadManger {
 
   /// What the thread is started with.
   struct Record {
-    CThreadManger* owner;  ///< Set while there is a thread that has not been joined.
+    CThreadManger* owner;  ///< Set from threadRun() until the body has returned.
     void* argument;
   };
 
   CThreadManger();
 
-  /// Finishes and joins a thread that is still there. It is not virtual.
+  /// Ends and joins a thread that is still there, as waitUntilFinished() does. It is not virtual.
+  /// A body may destroy its own object; its thread is then detached.
   ~CThreadManger();
   CThreadManger(const CThreadManger&) = delete;
   CThreadManger& operator=(const CThreadManger&) = delete;
@@ -37,7 +40,9 @@ class ZEV_API CThreadManger {
   /// @return 0, or the result of the semaphore's or mutex's initialisation that failed.
   int threadInit(void* argument);
 
-  /// Starts the thread. @return 0, or the error number of pthread_create().
+  /// Starts the thread, after joining one whose body has returned.
+  /// @return 0; EBUSY, with nothing started, while the body of an earlier run has not returned;
+  /// or the error number of pthread_create().
   int threadRun();
 
   int getWorkingStatus();
@@ -49,7 +54,9 @@ class ZEV_API CThreadManger {
   /// Asks the worker to end and wakes it. Without a worker it posts `doneSemaphore`. @return 0.
   int finish();
 
-  /// Joins the thread, if there is one. It leaves `doneSemaphore` as the worker left it.
+  /// Joins the thread, if there is one. A body that has not returned is first asked to end, as by
+  /// finish(); a finish flag of kFinished stays. It leaves `doneSemaphore` as the worker left it.
+  /// Called by the body itself, it does nothing.
   void waitUntilFinished();
 
   /// The worker's body; its result is unused. An override waits on `workSemaphore` until it finds

@@ -15,6 +15,7 @@ using Task = _inputParam::Task;
 
 constexpr zev::LogSite kJobSite{"multithreadEngineColorUtils", 399};
 constexpr int kNoTable = 1;
+constexpr int kNoConversion = 1;
 constexpr unsigned kLargestSingleThreadedSide = 640;
 
 void runTask(ColorConvert& converter, Task task, int jobCount, const uint8_t* table = nullptr) {
@@ -99,12 +100,14 @@ int ColorConvert::YUVoYUVByDictionary(_tag_utils_IMAGEINFO& frame, const unsigne
 }
 
 int ColorConvert::NV21ToRGBFast(int workerCount, int workerIndex) {
+  if (!source || !target) return kNoConversion;
   zev::convertToRgb(frameOf<const uint8_t>(*source, *source), target->plane[0],
                     zev::rowBand(workerCount, workerIndex, source->height));
   return 0;
 }
 
 int ColorConvert::RGBToNV21Fast(int workerCount, int workerIndex) {
+  if (!source || !target) return kNoConversion;
   zev::convertToYuv(source->plane[0], frameOf<uint8_t>(*target, *source),
                     zev::rowBand(workerCount, workerIndex, source->height));
   return 0;
@@ -123,6 +126,8 @@ int ColorConvert::getRGBToYUVDictionaryFast(int workerCount, int workerIndex) {
 }
 
 int ColorConvert::YUVoYUVByDictionaryFast(int workerCount, int workerIndex, _inputParam* job) {
+  if (!source) return kNoConversion;
+  if (!job || !job->table) return kNoTable;
   zev::remapYuv(frameOf<uint8_t>(*source, *source),
                 zev::rowBand(workerCount, workerIndex, source->height), job->table);
   return 0;
@@ -130,6 +135,7 @@ int ColorConvert::YUVoYUVByDictionaryFast(int workerCount, int workerIndex, _inp
 
 void* multithreadEngineColorUtils(CZEVParallelParam* worker, void* job) {
   auto* const param = static_cast<_inputParam*>(job);
+  if (!param->converter) return nullptr;
   switch (param->task) {
     case Task::kYuvToRgb:
       param->converter->NV21ToRGBFast(worker->count, worker->index);

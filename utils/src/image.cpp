@@ -1,6 +1,7 @@
 #include "zev/image.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -38,12 +39,20 @@ PlaneSizes planeSizes(uint32_t format, size_t size) {
   }
 }
 
-/// Nothing when the sizes are negative or the buffer would not fit an int.
-std::optional<size_t> bufferSize(uint32_t format, int width, int pitch, int height) {
+/// The bytes of a frame's buffer. Nothing when a size is negative, or when the count is more than
+/// an object can hold, as four bytes a pixel can make it.
+std::optional<size_t> frameBytes(uint32_t format, int width, int pitch, int height) {
+  if (width < 0 || pitch < 0 || height < 0) return std::nullopt;
   const size_t size = zev::areaOf(pitch, height);
-  if (width < 0 || pitch < 0 || height < 0 || size > INT_MAX) return std::nullopt;
   const size_t total = format == IMG_FMT_I420 ? size * 3 / 2 : planeSizes(format, size).total();
-  if (total > INT_MAX) return std::nullopt;
+  if (total > PTRDIFF_MAX) return std::nullopt;
+  return total;
+}
+
+/// As frameBytes(), for a buffer that the library allocates, which must fit an int.
+std::optional<size_t> bufferSize(uint32_t format, int width, int pitch, int height) {
+  const std::optional<size_t> total = frameBytes(format, width, pitch, height);
+  if (!total || *total > INT_MAX) return std::nullopt;
   return total;
 }
 
@@ -83,7 +92,7 @@ int mallocImginfo(_tag_utils_IMAGEINFO& image, int width, int pitch, int height,
 
 int ImgCopy(const _tag_utils_IMAGEINFO& source, _tag_utils_IMAGEINFO& target) {
   if (target.plane[0]) {
-    if (!bufferSize(source.format, source.width, source.pitch[0], source.height)) return kNoBuffer;
+    if (!frameBytes(source.format, source.width, source.pitch[0], source.height)) return kNoBuffer;
     zev::copyGeometry(source, target);
   } else if (mallocImginfo(target, source.width, source.pitch[0], source.height,
                            static_cast<int>(source.format)) != 0) {

@@ -127,6 +127,7 @@ int ZEVResize::BGRToRGBResize(unsigned char* src, unsigned char* dst) {
 
 void* multithreadEngine(CZEVParallelParam* worker, void* job) {
   const SResizeParam& param = *static_cast<const SResizeParam*>(job);
+  if (!param.resizer) return nullptr;
   if (param.type == SResizeParam::kWholeFrame) {
     param.resizer->YUVResizeNV21Thread(worker->count, worker->index, param.srcY, param.srcUV,
                                        param.dstY, param.dstUV);

@@ -1,24 +1,45 @@
 #include "zev/worker_thread.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
-void endThread(CThreadManger& manager) {
-  if (!manager.threadRecord.owner) return;
-  manager.finish();
-  manager.waitUntilFinished();
+constexpr int kBusy = EBUSY;
+
+/// The object whose body the calling thread runs, so that a body can tell its own object apart.
+/// The destructor clears it when a body destroys its own object.
+thread_local const CThreadManger* tBodyOf = nullptr;
+
+/// The record's owner is set by the owner's thread and cleared by the worker's.
+std::atomic_ref<CThreadManger*> ownerOf(CThreadManger::Record& record) {
+  return std::atomic_ref<CThreadManger*>(record.owner);
 }
+
+/// Whether a thread was started and has not been joined or detached.
+bool hasThread(const CThreadManger& manager) { return manager.thread != pthread_t{}; }
 
 }  // namespace
 
-CThreadManger::CThreadManger() = default;
+CThreadManger::CThreadManger() {
+  sem_init(&workSemaphore, 0, 0);
+  sem_init(&doneSemaphore, 0, 0);
+}
 
 // Process-private semaphores and mutexes hold nothing outside their own bytes.
-CThreadManger::~CThreadManger() { endThread(*this); }
+CThreadManger::~CThreadManger() {
+  if (tBodyOf == this) {
+    // The body destroys its own object, so nobody is left to join its thread.
+    tBodyOf = nullptr;
+    if (hasThread(*this)) pthread_detach(thread);
+    return;
+  }
+  waitUntilFinished();
+}
 
 int CThreadManger::threadInit(void* argument) {
-  endThread(*this);
+  waitUntilFinished();
   started = 0;
   if (const int result = sem_init(&workSemaphore, 0, 0)) return result;
   if (const int result = sem_init(&doneSemaphore, 0, 0)) return result;
@@ -30,15 +51,16 @@ int CThreadManger::threadInit(void* argument) {
 }
 
 int CThreadManger::threadRun() {
-  const bool rerun = threadRecord.owner != nullptr;
-  if (!rerun) threadRecord.owner = this;
-  const pthread_t previous = thread;
+  if (ownerOf(threadRecord).load()) return kBusy;
+  if (hasThread(*this)) {
+    pthread_join(thread, nullptr);  // Its body has returned, so it ends at once.
+    thread = {};
+  }
+  ownerOf(threadRecord).store(this);
   const int error = pthread_create(&thread, nullptr, ThreadCallback, &threadRecord);
   if (error != 0) {
-    thread = previous;
-    if (!rerun) threadRecord.owner = nullptr;
-  } else if (rerun) {
-    pthread_detach(previous);  // Its handle is gone, so nobody can join it.
+    thread = {};
+    ownerOf(threadRecord).store(nullptr);
   }
   return error;
 }
@@ -63,18 +85,29 @@ int CThreadManger::setAddWork() {
 }
 
 int CThreadManger::finish() {
-  // A thread that was created will reach its body, even if it has not yet.
-  const bool hasWorker = threadRecord.owner || started;
+  // A thread that was created reaches its body, even if it has not yet.
+  const bool hasWorker = ownerOf(threadRecord).load() || started;
   finishFlag = kFinishRequested;
   sem_post(hasWorker ? &workSemaphore : &doneSemaphore);
   return 0;
 }
 
 void CThreadManger::waitUntilFinished() {
-  if (!threadRecord.owner) return;
-  // The join fails when the worker destroys its own object.
-  if (pthread_join(thread, nullptr) != 0) pthread_detach(thread);
-  threadRecord.owner = nullptr;
+  // A body cannot wait for its own end; its owner still can.
+  if (tBodyOf == this || !hasThread(*this)) return;
+  if (!ownerOf(threadRecord).load()) {
+    pthread_join(thread, nullptr);  // Its body has returned.
+    thread = {};
+    return;
+  }
+  // The body is woken even when a request stands, as one made before threadRun() woke no one.
+  const int before = finishFlag.exchange(kFinishRequested);
+  sem_post(&workSemaphore);
+  pthread_join(thread, nullptr);
+  thread = {};
+  // A body that had finished before the request, but not yet returned, keeps its flag.
+  int requested = kFinishRequested;
+  if (before == kFinished) finishFlag.compare_exchange_strong(requested, kFinished);
 }
 
 void* CThreadManger::threadProcess(void* /*argument*/) {
@@ -91,8 +124,15 @@ void* CThreadManger::threadProcess(void* /*argument*/) {
 
 void* CThreadManger::ThreadCallback(void* record) {
   if (!record) return nullptr;
-  const auto [owner, argument] = *static_cast<const Record*>(record);
+  Record& run = *static_cast<Record*>(record);
+  CThreadManger* const owner = ownerOf(run).load();
+  if (!owner) return nullptr;
+  const CThreadManger* const outer = tBodyOf;
+  tBodyOf = owner;
   owner->started = 1;
-  owner->threadProcess(argument);
+  owner->threadProcess(run.argument);
+  // Unless the body destroyed its object, the object may now start another.
+  if (tBodyOf == owner && &run == &owner->threadRecord) ownerOf(run).store(nullptr);
+  tBodyOf = outer;
   return nullptr;
 }

@@ -264,16 +264,29 @@ TEST(ColorConvert, RemapsWithTheOldChromaAndKeepsTheBottomRightPixels) {
   }
 }
 
-TEST(ColorConvert, JobsSkipAMissingDictionaryAndLogAnUnknownTask) {
+TEST(ColorConvert, JobsSkipWhatIsMissingAndLogAnUnknownTask) {
   ColorConvert converter;
   CZEVParallelParam worker{0, 1};
   const LogCapture log;
-  for (const int task : {2, 3, 5}) {
-    _inputParam job{task, &converter, nullptr};
+  for (const int task : {0, 1, 2, 3, 4, 5}) {
+    _inputParam job{task, &converter, nullptr}, orphan{task, nullptr, nullptr};
     EXPECT_EQ(multithreadEngineColorUtils(&worker, &job), nullptr);
+    EXPECT_EQ(multithreadEngineColorUtils(&worker, &orphan), nullptr);
   }
   EXPECT_EQ(log.lines(),
             Lines{"6 multithreadEngineColorUtils 399 unknow type =5 utils/src/color_utils.cpp"});
+
+  _inputParam remap{_inputParam::kRemap, &converter, nullptr};
+  EXPECT_EQ(converter.NV21ToRGBFast(1, 0), 1);
+  EXPECT_EQ(converter.RGBToNV21Fast(1, 0), 1);
+  EXPECT_EQ(converter.YUVoYUVByDictionaryFast(1, 0, &remap), 1);
+  Frames frames{4, 4, IMG_FMT_NV21};
+  const Frames before = frames;
+  _tag_utils_IMAGEINFO image = frames.yuvImage();
+  converter.source = converter.target = &image;
+  EXPECT_EQ(converter.YUVoYUVByDictionaryFast(1, 0, &remap), 1);
+  EXPECT_EQ(converter.YUVoYUVByDictionaryFast(1, 0, nullptr), 1);
+  frames.expect(before);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "zev/image.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <climits>
+
+#include "testing/build_kind.h"
 #include "testing/bytes.h"
 #include "testing/faults.h"
 #include "utils/src/buffer.h"
@@ -12,6 +17,36 @@ namespace {
 using namespace zev_utils;
 
 constexpr int kUnset = -1;
+
+/// Address space whose pages repeat one tile, so that a frame larger than the machine could hold
+/// costs one tile of memory. Each byte of a tile is seen at every multiple of kTile after it.
+class TiledSpan {
+ public:
+  static constexpr size_t kTile = size_t{1} << 24;
+
+  explicit TiledSpan(size_t bytes) : bytes_((bytes + kTile - 1) / kTile * kTile) {
+    void* reserved =
+        mmap(nullptr, bytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    const int file = memfd_create("tile", 0);
+    if (reserved == MAP_FAILED || file < 0 || ftruncate(file, kTile) != 0) std::abort();
+    data_ = static_cast<uint8_t*>(reserved);
+    for (size_t offset = 0; offset < bytes_; offset += kTile) {
+      if (mmap(data_ + offset, kTile, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file, 0) ==
+          MAP_FAILED)
+        std::abort();
+    }
+    close(file);
+  }
+  ~TiledSpan() { munmap(data_, bytes_); }
+  TiledSpan(const TiledSpan&) = delete;
+
+  uint8_t* data() const { return data_; }
+  std::span<uint8_t> tile() const { return {data_, kTile}; }
+
+ private:
+  size_t bytes_;
+  uint8_t* data_;
+};
 
 struct Layout {
   int format, bytes, plane1, plane2, pitch1, pitch2;
@@ -64,19 +99,45 @@ TEST(Image, CopiesI420BetweenSeparatePlanes) {
             std::tuple(0u, 2, 5, 3));
 }
 
+// Nothing beyond 2^31 - 1 bytes is allocated, but a target that has a buffer takes any frame whose
+// bytes an object can hold.
 TEST(Image, RefusesSizesThatDescribeNoBuffer) {
-  const std::tuple<int, int, int> cases[] = {{65536, 65536, IMG_FMT_GRAY8},
-                                             {40000, 40000, IMG_FMT_NV21},
-                                             {32768, 32768, IMG_FMT_PACKED32},
-                                             {-8, -8, IMG_FMT_NV21},
-                                             {8, -1, IMG_FMT_GRAY8}};
-  for (const auto& [pitch, height, format] : cases) {
+  struct Case {
+    int pitch, height, format;
+    bool exists;
+  };
+  const Case cases[] = {
+      {65536, 65536, IMG_FMT_GRAY8, true},    {40000, 40000, IMG_FMT_NV21, true},
+      {32768, 32768, IMG_FMT_PACKED32, true}, {INT_MAX, INT_MAX, IMG_FMT_PACKED32, false},
+      {-8, -8, IMG_FMT_NV21, false},          {8, -1, IMG_FMT_GRAY8, false}};
+  for (const auto& [pitch, height, format, exists] : cases) {
+    SCOPED_TRACE(testing::Message() << pitch << " x " << height << ", format " << format);
     _tag_utils_IMAGEINFO image{}, copy{};
     EXPECT_EQ(mallocImginfo(image, pitch, pitch, height, format), 4);
     EXPECT_EQ(image.height, height);
     EXPECT_FALSE(isImg(&image));
     EXPECT_EQ(ImgCopy(image, copy), 4);
+    if (exists) continue;
+    uint8_t pixel = 0;
+    setImginfo(image, pitch, pitch, height, format, &pixel);
+    setImginfo(copy, 1, 1, 1, IMG_FMT_GRAY8, &pixel);
+    EXPECT_EQ(ImgCopy(image, copy), 4);
+    EXPECT_EQ(copy.height, 1);
   }
+}
+
+TEST(Image, CopiesIntoABufferAFrameLargerThanItAllocates) {
+  if (kSlowBuild) GTEST_SKIP() << "Gigabytes take too long under a sanitizer or an emulator.";
+  const int side = 40000;
+  const TiledSpan source(size_t{side} * side * 3 / 2), target(size_t{side} * side * 3 / 2);
+  const Bytes pattern = randomBytes(TiledSpan::kTile, 2);
+  std::copy(pattern.begin(), pattern.end(), source.data());
+  _tag_utils_IMAGEINFO image{}, copy{};
+  setImginfo(image, side, side, side, IMG_FMT_NV21, source.data());
+  setImginfo(copy, 1, side, side, IMG_FMT_NV21, target.data());
+  ASSERT_EQ(ImgCopy(image, copy), 0);
+  EXPECT_EQ(copy.width, side);
+  EXPECT_TRUE(sameBytes(target.tile(), pattern));
 }
 
 TEST(Image, ReportsAMissingBuffer) {

@@ -271,6 +271,11 @@ TEST(Resize, ReportsWhatIsMissing) {
   EXPECT_EQ(empty.YUVResizeNV21Thread(1, 0, plane, plane, plane, plane), -1);
   EXPECT_EQ(flat.YUVResize(nullptr, nullptr, nullptr, nullptr, 1), 0);
   EXPECT_EQ(flat.YUVResize(nullptr, nullptr, nullptr, nullptr, 0), -1);
+  CZEVParallelParam worker{0, 1};
+  for (const int32_t type : {SResizeParam::kWholeFrame, SResizeParam::kCut}) {
+    SResizeParam orphan{nullptr, plane, plane, plane, plane, type, 0, 0, 2, 2};
+    EXPECT_EQ(multithreadEngine(&worker, &orphan), nullptr);
+  }
   EXPECT_EQ(log.lines(), (Lines{"6 YUVResizeNV21Thread 375 m_pMapping == NULL",
                                 "6 YUVResize 501 iType= 1", "6 YUVResize 501 iType= 0",
                                 "6 YUVResizeNV21 476 srcY UV (nil) (nil) Out Y UV (nil) (nil) "}));
