@@ -42,8 +42,7 @@ int setQualityInContinuation(JpgEncContext& encoder, int32_t quality) {
 }
 
 int setQuality(JpgEncContext& encoder, const void* value) {
-  // The size is not checked, so read no more than needed.
-  const auto quality = load<int32_t>(value);
+  const auto quality = static_cast<int32_t>(load<int64_t>(value));
   if (quality == encoder.quality) return JPG_OK;
   const int result = encoder.continuation ? setQualityInContinuation(encoder, quality)
                                           : JpgSetQuality(&encoder, quality);
@@ -114,9 +113,9 @@ constexpr int64_t kPair = sizeof(JpgSizeValue);
 
 constexpr Property kProperties[] = {
     {JPG_ENC_PROP_QUALITY, kNumber, getQuality},
-    {JPG_ENC_PROP_QUALITY, kAnySize, nullptr, setQuality},
+    {JPG_ENC_PROP_QUALITY, kEitherWidth, nullptr, setQuality},
     {JPG_ENC_PROP_PROGRESS, sizeof(JpgProgressValue), nullptr, setProgress},
-    {JPG_ENC_PROP_PREVIEW_SCALE, kAnySize, nullptr, setPreviewScale},
+    {JPG_ENC_PROP_PREVIEW_SCALE, kEitherWidth, nullptr, setPreviewScale},
     {JPG_ENC_PROP_PREVIEW_SIZE, kPair, getPreviewSize},
     {JPG_ENC_PROP_PREVIEW_PLANES, sizeof(JpgPlaneBuffers), nullptr, setPreviewPlanes},
     {JPG_ENC_PROP_SIZE, kPair, nullptr, setSize<JpgEncSetImageProp>},
