@@ -53,6 +53,10 @@ enum {
   JPG_ENC_PROP_PREVIEW_SIZE = 0x2005,  ///< JpgSizeValue, get only: whole MCUs at that scale.
   /// JpgPlaneBuffers, set after the scale: an image of the preview size in the input's layout,
   /// which receives what a decoder would give at that scale. Only for YUV input with colour.
+  /// Nothing is written outside an image of the size reported when the planes were set. A later
+  /// scale, size or subsampling with a larger preview size, or rows of an unknown height beyond
+  /// it, lets the planes go: the preview stops, and the rows go on being coded, until planes are
+  /// set again.
   JPG_ENC_PROP_PREVIEW_PLANES = 0x2006,
   JPG_ENC_PROP_SIZE = 0x2007,              ///< JpgSizeValue, [header].
   JPG_ENC_PROP_RESTART_INTERVAL = 0x2008,  ///< int64_t, [header]: 0 to 65535 MCUs.

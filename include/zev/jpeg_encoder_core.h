@@ -153,6 +153,10 @@ struct JpgEncContext {
   uint8_t* convertedMcu;  ///< RGB input only: the planes of one MCU.
   int32_t rowLimit;       ///< The image row at which the bound planes end.
   int32_t failure;        ///< JPG_ERR_WRITE once the stream has lost a byte.
+  /// What the bound preview planes hold of each component: samples a row, and rows of its preview
+  /// pitch. Luma's are the preview size they were bound for; all are 0 without planes.
+  int32_t previewRoomColumns[3];
+  int32_t previewRoomRows[3];
   /// The writer's AC codes joined to their values, by table id, value from -32 to 31, and run.
   uint32_t commonWords[4][64][16];
 };

@@ -142,5 +142,6 @@ int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height) {
   encoder->mcuColumn = encoder->mcuRow = 0;
   sizeComponents(*encoder, width, height);
   if (encoder->convertedMcu) bindConvertedMcu(*encoder);
+  fitPreview(*encoder);
   return refitSideRecords(*encoder);
 }

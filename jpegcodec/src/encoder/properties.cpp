@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "jpegcodec/src/common/properties.h"
+#include "jpegcodec/src/encoder/bindings.h"
 #include "jpegcodec/src/encoder/bit_writer.h"
 #include "jpegcodec/src/encoder/geometry.h"
 #include "jpegcodec/src/encoder/side_records.h"
@@ -66,6 +67,7 @@ int setPreviewScale(JpgEncContext& encoder, const void* value) {
   const auto divisor = load<uint64_t>(value);
   if (divisor > kBlockSide || std::popcount(divisor) > 1) return JPG_ERR_PARAM;
   encoder.previewShift = divisor == 0 ? -1 : std::countr_zero(divisor);
+  fitPreview(encoder);
   return JpgEncCreateDeQuantScale(&encoder);
 }
 
@@ -98,9 +100,10 @@ int getQualityMode(JpgEncContext& encoder, void* value) {
 
 int getPreviewSize(JpgEncContext& encoder, void* value) {
   if (encoder.previewShift < 0) return JPG_OK;
-  encoder.previewWidth = encoder.mcusPerRow * mcuWidth(encoder) >> encoder.previewShift;
-  encoder.previewHeight = encoder.mcuRows * mcuHeight(encoder) >> encoder.previewShift;
-  return store(value, JpgSizeValue{encoder.previewWidth, encoder.previewHeight});
+  const JpgSizeValue size = previewSize(encoder);
+  encoder.previewWidth = static_cast<int32_t>(size.width);
+  encoder.previewHeight = static_cast<int32_t>(size.height);
+  return store(value, size);
 }
 
 int getFileSize(JpgEncContext& encoder, void* value) {
