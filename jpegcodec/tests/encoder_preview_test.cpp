@@ -162,5 +162,33 @@ TEST(Preview, NeverWritesPastThePlanesItWasBoundTo) {
   }
 }
 
+// In continuation mode the rows of a call can go on past the image's height, where they go into no
+// preview. A progress hook that begins the frame again from there, by a change of quality, must not
+// send those rows into the planes.
+TEST(Preview, StaysInsideWhenTheProgressHookBeginsTheFrameAgain) {
+  const Noise input(JPG_FMT_YUV420P, 32, 64);
+  JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+  param.height = 32;
+  param.continuation = 1;
+  Encoder encoder(param);
+  ASSERT_EQ(encoder.set(JPG_ENC_PROP_PREVIEW_SCALE, 1), JPG_OK);
+  JpgSizeValue size = {};
+  ASSERT_EQ(encoder.get(JPG_ENC_PROP_PREVIEW_SIZE, size), JPG_OK);
+  const GuardedPlanes planes(JPG_FMT_YUV420P, size, 0);
+  ASSERT_EQ(encoder.setValue(JPG_ENC_PROP_PREVIEW_PLANES, planes.buffers()), JPG_OK);
+  const auto changeQuality = [](int32_t percent, void* handle) -> int32_t {
+    const int64_t quality = 90;
+    auto* context = static_cast<JpgEncContext*>(handle);
+    if (percent == 100 && context->quality != quality) {
+      JpgEncoderSetProp(context, JPG_ENC_PROP_QUALITY, &quality, sizeof quality);
+    }
+    return 0;
+  };
+  ASSERT_EQ(encoder.setValue(JPG_ENC_PROP_PROGRESS, JpgProgressValue{changeQuality, encoder}),
+            JPG_OK);
+  EXPECT_EQ(input.feed(encoder, 0, 64), JPG_OK);
+  EXPECT_EQ(encoder->quality, 90);
+}
+
 }  // namespace
 }  // namespace zev::test
