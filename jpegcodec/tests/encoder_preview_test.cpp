@@ -1,6 +1,7 @@
 // The preview planes that a host sized from the preview size, and what later changes do to them.
 
-#include <functional>
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -36,8 +37,9 @@ class GuardedPlanes {
 
   std::vector<Bytes> contents() const {
     std::vector<Bytes> contents;
-    for (const GuardedBytes& block : memory_)
+    for (const GuardedBytes& block : memory_) {
       contents.emplace_back(block.bytes().begin(), block.bytes().end());
+    }
     return contents;
   }
 
