@@ -148,6 +148,9 @@ TEST(Misuse, EveryPropertyTouchesOnlyTheBytesOfItsSize) {
     if (c.size == 16) std::memcpy(value.data() + 8, &c.number, 8);
     EXPECT_EQ(JpgEncoderSetProp(encoder, c.id, value.data(), c.size), c.result);
   }
+  // The Exif block is read when the header is written, and its size is its length.
+  const GuardedBytes exif = valueOf(0, 10);
+  ASSERT_EQ(JpgEncoderSetProp(encoder, JPG_ENC_PROP_EXIF, exif.data(), 10), JPG_OK);
   ASSERT_EQ(input.feed(encoder, 0, 32), JPG_OK);
 
   const struct {
