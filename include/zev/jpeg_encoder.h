@@ -40,18 +40,23 @@ enum {
 /// and of each half of a JpgSizeValue only the low 32 bits count. Those marked [header] refuse a
 /// change that would contradict a header already written.
 enum {
-  /// int64_t, get and set, [header]: 1 to 100; 85 at first. In continuation mode a change rewinds
-  /// the stream and writes the header again.
+  /// int64_t, get and set, [header]: 1 to 100; 85 at first. It may also be set as an int32_t. In
+  /// continuation mode a change rewinds the stream and writes the header again.
   JPG_ENC_PROP_QUALITY = 0x2001,
   /// The 0 to 65529 bytes that follow "Exif" in an APP1 segment, with their count as the size. They
   /// are not copied, and must stay valid until the header is written. In continuation mode they
   /// go into each header that a later change of quality writes, and must stay valid for those.
   JPG_ENC_PROP_EXIF = 0x2002,
-  JPG_ENC_PROP_PROGRESS = 0x2003,       ///< JpgProgressValue.
-  JPG_ENC_PROP_PREVIEW_SCALE = 0x2004,  ///< uint64_t: the divisor 1, 2, 4 or 8, or 0 for none.
-  JPG_ENC_PROP_PREVIEW_SIZE = 0x2005,   ///< JpgSizeValue, get only: whole MCUs at that scale.
+  JPG_ENC_PROP_PROGRESS = 0x2003,  ///< JpgProgressValue.
+  /// uint64_t or int32_t: the divisor 1, 2, 4 or 8, or 0 for none.
+  JPG_ENC_PROP_PREVIEW_SCALE = 0x2004,
+  JPG_ENC_PROP_PREVIEW_SIZE = 0x2005,  ///< JpgSizeValue, get only: whole MCUs at that scale.
   /// JpgPlaneBuffers, set after the scale: an image of the preview size in the input's layout,
   /// which receives what a decoder would give at that scale. Only for YUV input with colour.
+  /// Nothing is written outside an image of the size reported when the planes were set. A later
+  /// scale, size or subsampling with a larger preview size, or rows of an unknown height beyond
+  /// it, lets the planes go: the preview stops, and the rows go on being coded, until planes are
+  /// set again.
   JPG_ENC_PROP_PREVIEW_PLANES = 0x2006,
   JPG_ENC_PROP_SIZE = 0x2007,              ///< JpgSizeValue, [header].
   JPG_ENC_PROP_RESTART_INTERVAL = 0x2008,  ///< int64_t, [header]: 0 to 65535 MCUs.

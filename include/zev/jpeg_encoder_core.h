@@ -158,6 +158,10 @@ struct JpgEncContext {
   int32_t failure;        ///< JPG_ERR_WRITE once the stream has lost a byte.
   /// The JPG_LAYER_ value of the planes that JpgEncSetWriteProp() bound for the next run, or -1.
   int32_t boundLayer;
+  /// What the bound preview planes hold of each component: samples a row, and rows of its preview
+  /// pitch. Luma's are the preview size they were bound for; all are 0 without planes.
+  int32_t previewRoomColumns[3];
+  int32_t previewRoomRows[3];
   /// The writer's AC codes joined to their values, by table id, value from -32 to 31, and run.
   uint32_t commonWords[4][64][16];
 };

@@ -2,10 +2,13 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "jpegcodec/tests/decoder_host.h"
 #include "jpegcodec/tests/encoder_input.h"
@@ -95,17 +98,44 @@ class Session {
     return JpgEncoderSetProp(encoder_, id, &value, sizeof value);
   }
 
-  /// Planes of the size that the encoder now asks for, or no preview.
+  /// A number of 4 or 8 bytes, as a host may give it.
+  int setNumber(int id, int64_t value) {
+    return pick(0, 1) ? set<int64_t>(id, value) : set(id, static_cast<int32_t>(value));
+  }
+
+  /// Planes of the size that the encoder now reports. Later changes of scale, size, sampling or
+  /// height must not make it write past them.
   void bindPreview() {
     JpgSizeValue size = {};
     JpgEncoderGetProp(encoder_, JPG_ENC_PROP_PREVIEW_SIZE, &size, sizeof size);
-    if (size.height == 0 || encoder_->heightUnknown) {
-      set<int64_t>(JPG_ENC_PROP_PREVIEW_SCALE, 0);
-      return;
-    }
-    preview_ = planesFor(size.width, size.height);
+    // Planes stay valid to the end, as the encoder may still hold those it was given before.
+    const auto& planes = previews_.emplace_back(
+        planesFor(static_cast<int>(size.width), static_cast<int>(size.height)));
     set(JPG_ENC_PROP_PREVIEW_PLANES,
-        JpgPlaneBuffers{preview_->planes.data(), preview_->pitches.data()});
+        JpgPlaneBuffers{planes->planes.data(), planes->pitches.data()});
+  }
+
+  /// A property of any id, with a value of any size that ends where the host's memory ends.
+  void setAnySize() {
+    constexpr int kIds[] = {0x2001, 0x2002, 0x2004, 0x2005, 0x2007, 0x2008, 0x2009, 0x200A,
+                            0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2010, 0x2011, 0x2012};
+    const int id = kIds[pick(0, static_cast<int>(std::size(kIds)) - 1)];
+    int size = pick(0, 17);
+    // Sizes and buffers of any value could take more memory than a fuzzer has.
+    const bool unbounded =
+        id == JPG_ENC_PROP_SIZE || id == JPG_ENC_PROP_PATCH_SIZE || id == JPG_ENC_PROP_BUFFER_SIZE;
+    if (unbounded && size == (id == JPG_ENC_PROP_BUFFER_SIZE ? 8 : 16)) ++size;
+    std::vector<uint8_t> bytes = data_.ConsumeBytes<uint8_t>(size);
+    bytes.resize(size);
+    // Kept, as an Exif block must be.
+    uint8_t* value = values_.emplace_back(std::make_unique<uint8_t[]>(size)).get();
+    std::ranges::copy(bytes, value);
+    if (pick(0, 1)) {
+      JpgEncoderSetProp(encoder_, id, value, size);
+    } else {
+      failed_ |= id == JPG_ENC_PROP_FILE_SIZE && !encoder_->headerWritten;
+      JpgEncoderGetProp(encoder_, id, value, size);
+    }
   }
 
   /// Sometimes leaves out one of the planes.
@@ -121,7 +151,7 @@ class Session {
 
   void feedRows() {
     if (!hasUsualMcus()) return;
-    bindPreview();
+    if (pick(0, 1)) bindPreview();
     const int rows = pick(0, 1) ? pick(0, kMaxSide) : 16 * pick(1, 5);
     int held = encoder_->format == JPG_FMT_COEFFICIENTS ? encoder_->height : rows;
     if (!encoder_->continuation && !encoder_->heightUnknown && encoder_->height > 0) {
@@ -196,21 +226,34 @@ class Session {
     readBack_.assign(copy, copy + length);
   }
 
+  /// What a progress hook may do between two MCU rows: change the preview, and cancel. A new
+  /// scale or planes must not spoil the file.
+  int32_t duringCall() {
+    if (rarely()) {
+      if (pick(0, 1)) {
+        setNumber(JPG_ENC_PROP_PREVIEW_SCALE, pick(0, 8));
+      } else {
+        bindPreview();
+      }
+    }
+    return rarely();
+  }
+
   void call() {
     static constexpr uint8_t kExif[300] = {};
-    const JpgProgressFunc cancel = [](int32_t percent, void* session) -> int32_t {
+    const JpgProgressFunc progress = [](int32_t percent, void* session) -> int32_t {
       require(percent >= 0 && percent <= 100);
-      return static_cast<Session*>(session)->rarely();
+      return static_cast<Session*>(session)->duringCall();
     };
     // clang-format off
-    switch (pick(0, 19)) {
+    switch (pick(0, 21)) {
       case 0: case 1: case 2: feedRows(); break;
       case 3: feedRun(); break;
       case 4: transcode(); break;
       case 5: readBack(); break;
-      case 6: set<int64_t>(JPG_ENC_PROP_QUALITY, number(0, 101)); break;
+      case 6: setNumber(JPG_ENC_PROP_QUALITY, number(0, 101)); break;
       case 7: set<int64_t>(JPG_ENC_PROP_QUALITY_MODE, pick(0, 2)); break;
-      case 8: set<int64_t>(JPG_ENC_PROP_PREVIEW_SCALE, pick(0, 8)); break;
+      case 8: setNumber(JPG_ENC_PROP_PREVIEW_SCALE, pick(0, 8)); break;
       case 9: set<int64_t>(JPG_ENC_PROP_RESTART_INTERVAL, number(0, 9)); break;
       case 10: set<int64_t>(JPG_ENC_PROP_BUFFER_SIZE, pick(-1, 1000)); break;
       case 11: set<int64_t>(JPG_ENC_PROP_ROTATION, 45 * pick(0, 6)); break;
@@ -219,8 +262,10 @@ class Session {
       case 14: set<int32_t>(JPG_ENC_PROP_SUBSAMPLING, number(0, JPG_SAMPLING_OTHER)); break;
       case 15: set(JPG_ENC_PROP_SIZE, JpgSizeValue{pick(0, kMaxSide), pick(-1, kMaxSide)}); break;
       case 16: failed_ = true; set(JPG_ENC_PROP_PATCH_SIZE, JpgSizeValue{pick(0, kMaxSide), pick(-1, kMaxSide)}); break;
-      case 17: set(JPG_ENC_PROP_PROGRESS, JpgProgressValue{cancel, this}); break;
+      case 17: set(JPG_ENC_PROP_PROGRESS, JpgProgressValue{progress, this}); break;
       case 18: JpgEncoderSetProp(encoder_, JPG_ENC_PROP_EXIF, kExif, pick(-1, sizeof kExif)); break;
+      case 19: bindPreview(); break;
+      case 20: setAnySize(); break;
       default: endFile();
     }
     // clang-format on
@@ -231,7 +276,8 @@ class Session {
   JpgEncContext* encoder_ = nullptr;
   MemoryStream stream_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
-  std::unique_ptr<EncoderInput> preview_;
+  std::vector<std::unique_ptr<EncoderInput>> previews_;
+  std::vector<std::unique_ptr<uint8_t[]>> values_;
   std::vector<uint8_t> readBack_;
   int failingCall_ = 0;
   bool failed_ = false;  ///< The file need not decode.

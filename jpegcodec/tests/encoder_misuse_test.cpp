@@ -1,13 +1,16 @@
 // Bad arguments, calls out of turn, and streams and memory that fail.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "jpegcodec/src/common/memory.h"
 #include "jpegcodec/tests/encoder_rig.h"
 #include "testing/faults.h"
+#include "testing/guarded_bytes.h"
 
 namespace zev::test {
 namespace {
@@ -123,6 +126,104 @@ TEST(Misuse, ATrailerBeforeTheFirstRowsWritesNothing) {
     EXPECT_TRUE(encoder.stream.bytes.empty());
     EXPECT_EQ(size, -1);
     EXPECT_TRUE(sameBytes(encoder.encode(input), expected));
+  }
+}
+
+/// The first `size` bytes of a number, followed by zeros, ending where readable memory ends.
+GuardedBytes valueOf(int64_t number, size_t size) {
+  GuardedBytes value(size);
+  std::ranges::fill(value.bytes(), 0);
+  std::memcpy(value.data(), &number, std::min(size, sizeof number));
+  return value;
+}
+
+TEST(Misuse, NumbersAreReadAtTheSizeTheHostStates) {
+  constexpr int64_t kHighHalf = int64_t{1} << 32;
+  const struct {
+    int id, size;
+    int64_t number;
+    int result, quality, divisor;
+  } kCases[] = {{JPG_ENC_PROP_QUALITY, 4, 90, JPG_OK, 90, 0},
+                {JPG_ENC_PROP_QUALITY, 8, kHighHalf + 90, JPG_OK, 90, 0},
+                {JPG_ENC_PROP_QUALITY, 0, 90, JPG_ERR_PARAM, 85, 0},
+                {JPG_ENC_PROP_QUALITY, 1, 90, JPG_ERR_PARAM, 85, 0},
+                {JPG_ENC_PROP_QUALITY, 2, 90, JPG_ERR_PARAM, 85, 0},
+                {JPG_ENC_PROP_QUALITY, 16, 90, JPG_ERR_PARAM, 85, 0},
+                {JPG_ENC_PROP_PREVIEW_SCALE, 4, 2, JPG_OK, 85, 2},
+                {JPG_ENC_PROP_PREVIEW_SCALE, 4, kHighHalf + 2, JPG_OK, 85, 2},
+                {JPG_ENC_PROP_PREVIEW_SCALE, 4, -8, JPG_ERR_PARAM, 85, 0},
+                {JPG_ENC_PROP_PREVIEW_SCALE, 8, 4, JPG_OK, 85, 4},
+                {JPG_ENC_PROP_PREVIEW_SCALE, 8, kHighHalf + 4, JPG_ERR_PARAM, 85, 0},
+                {JPG_ENC_PROP_PREVIEW_SCALE, 1, 2, JPG_ERR_PARAM, 85, 0},
+                {JPG_ENC_PROP_PREVIEW_SCALE, 16, 2, JPG_ERR_PARAM, 85, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "case " << &c - kCases);
+    Encoder encoder(Noise(JPG_FMT_YUV420P, 64, 64));
+    const GuardedBytes value = valueOf(c.number, c.size);
+    EXPECT_EQ(JpgEncoderSetProp(encoder, c.id, value.data(), c.size), c.result);
+    int64_t quality = 0;
+    EXPECT_EQ(encoder.get(JPG_ENC_PROP_QUALITY, quality), JPG_OK);
+    EXPECT_EQ(quality, c.quality);
+    JpgSizeValue preview = {};
+    EXPECT_EQ(encoder.get(JPG_ENC_PROP_PREVIEW_SIZE, preview), JPG_OK);
+    EXPECT_EQ(preview.width * c.divisor, c.divisor ? 64 : 0);
+  }
+}
+
+TEST(Misuse, EveryPropertyTouchesOnlyTheBytesOfItsSize) {
+  const Noise input(JPG_FMT_YUV420P, 32, 32);
+  Encoder encoder(input);
+  const struct {
+    int id, size;
+    int64_t number;  ///< In the first 8 bytes, and for a size in the next 8 too.
+    int result;
+  } kSettable[] = {{JPG_ENC_PROP_QUALITY, 8, 80, JPG_OK},
+                   {JPG_ENC_PROP_QUALITY, 4, 85, JPG_OK},
+                   {JPG_ENC_PROP_PROGRESS, 16, 0, JPG_OK},
+                   {JPG_ENC_PROP_PREVIEW_SCALE, 8, 4, JPG_OK},
+                   {JPG_ENC_PROP_PREVIEW_SCALE, 4, 2, JPG_OK},
+                   {JPG_ENC_PROP_PREVIEW_PLANES, 16, 0, JPG_ERR_PARAM},
+                   {JPG_ENC_PROP_SIZE, 16, 32, JPG_OK},
+                   {JPG_ENC_PROP_RESTART_INTERVAL, 8, 2, JPG_OK},
+                   {JPG_ENC_PROP_SUBSAMPLING, 4, JPG_SAMPLING_420, JPG_OK},
+                   {JPG_ENC_PROP_BUFFER_SIZE, 8, 512, JPG_OK},
+                   {JPG_ENC_PROP_ROTATION, 8, 0, JPG_OK},
+                   {JPG_ENC_PROP_QUALITY_MODE, 8, 1, JPG_OK},
+                   {JPG_ENC_PROP_INDEX_INTERVAL, 8, 1, JPG_OK},
+                   {JPG_ENC_PROP_INDEX_BUDGET, 8, 1000, JPG_OK},
+                   {JPG_ENC_PROP_ATTACHER, 8, 0, JPG_OK},
+                   {JPG_ENC_PROP_PATCH_SIZE, 16, 32, JPG_ERR_UNSUPPORTED}};
+  for (const auto& c : kSettable) {
+    SCOPED_TRACE(testing::Message() << "setting " << std::hex << c.id << " of " << c.size);
+    for (const int size : {c.size - 1, c.size + 1}) {
+      EXPECT_EQ(JpgEncoderSetProp(encoder, c.id, valueOf(c.number, size).data(), size),
+                JPG_ERR_PARAM);
+    }
+    const GuardedBytes value = valueOf(c.number, c.size);
+    if (c.size == 16) std::memcpy(value.data() + 8, &c.number, 8);
+    EXPECT_EQ(JpgEncoderSetProp(encoder, c.id, value.data(), c.size), c.result);
+  }
+  // The Exif block is read when the header is written, and its size is its length.
+  const GuardedBytes exif = valueOf(0, 10);
+  ASSERT_EQ(JpgEncoderSetProp(encoder, JPG_ENC_PROP_EXIF, exif.data(), 10), JPG_OK);
+  ASSERT_EQ(input.feed(encoder, 0, 32), JPG_OK);
+
+  const struct {
+    int id, size;
+  } kReadable[] = {{JPG_ENC_PROP_QUALITY, 8},
+                   {JPG_ENC_PROP_PREVIEW_SIZE, 16},
+                   {JPG_ENC_PROP_QUALITY_MODE, 8},
+                   {JPG_ENC_PROP_INDEX, 16},
+                   {JPG_ENC_PROP_FILE_SIZE, 8}};
+  for (const auto& c : kReadable) {
+    SCOPED_TRACE(testing::Message() << "getting " << std::hex << c.id << " of " << c.size);
+    for (const int size : {c.size - 1, c.size + 1}) {
+      const GuardedBytes value = valueOf(0, size);
+      EXPECT_EQ(JpgEncoderGetProp(encoder, c.id, value.data(), size), JPG_ERR_PARAM);
+      EXPECT_TRUE(std::ranges::all_of(value.bytes(), [](uint8_t byte) { return byte == 0; }));
+    }
+    const GuardedBytes value = valueOf(0, c.size);
+    EXPECT_EQ(JpgEncoderGetProp(encoder, c.id, value.data(), c.size), JPG_OK);
   }
 }
 

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -11,6 +9,7 @@
 #include "jpegcodec/tests/libjpeg_peer.h"
 #include "jpegcodec/tests/memory_stream.h"
 #include "testing/bytes.h"
+#include "testing/guarded_bytes.h"
 #include "zev/jpeg_encoder_core.h"
 
 namespace zev::test {
@@ -27,27 +26,6 @@ struct Noise : EncoderInput {
       memory[0][i + 1] = memory[0][i] > 127 ? 255 : 0;
     }
   }
-};
-
-/// Bytes that end where the mapped memory ends, so that reading past them faults.
-class GuardedBytes {
- public:
-  explicit GuardedBytes(size_t size) : size_(size) {
-    const size_t page = sysconf(_SC_PAGESIZE);
-    length_ = (size + page - 1) / page * page + page;
-    pages_ = static_cast<uint8_t*>(
-        mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    EXPECT_NE(pages_, MAP_FAILED);
-    EXPECT_EQ(mprotect(pages_ + length_ - page, page, PROT_NONE), 0);
-  }
-  GuardedBytes(const GuardedBytes&) = delete;
-  ~GuardedBytes() { munmap(pages_, length_); }
-
-  uint8_t* data() const { return pages_ + length_ - sysconf(_SC_PAGESIZE) - size_; }
-
- private:
-  size_t size_, length_;
-  uint8_t* pages_;
 };
 
 /// An encoder with a stream in memory.

@@ -9,6 +9,9 @@
 namespace zev::jpeg {
 
 inline constexpr int64_t kAnySize = -1;
+/// A number that the host may give as an int32_t or an int64_t. The accessor, which must be a
+/// setter, receives it as an int64_t.
+inline constexpr int64_t kEitherWidth = -2;
 
 template <typename Context>
 struct PropertyOf {
@@ -38,6 +41,12 @@ int accessProperty(const auto& table, auto* context, int64_t id, auto* value, in
   if (!context || !value) return JPG_ERR_PARAM;
   for (const auto& property : table) {
     if (property.id != id || !(property.*kAccessor)) continue;
+    if (property.size == kEitherWidth) {
+      constexpr int64_t kNarrow = sizeof(int32_t), kWide = sizeof(int64_t);
+      if (size != kNarrow && size != kWide) return JPG_ERR_PARAM;
+      int64_t number = size == kNarrow ? load<int32_t>(value) : load<int64_t>(value);
+      return (property.*kAccessor)(*context, &number);
+    }
     if (property.size != kAnySize && property.size != size) return JPG_ERR_PARAM;
     return (property.*kAccessor)(*context, value);
   }

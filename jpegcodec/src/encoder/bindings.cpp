@@ -99,7 +99,26 @@ void bindConvertedMcu(JpgEncContext& encoder) {
   }
 }
 
+JpgSizeValue previewSize(const JpgEncContext& encoder) {
+  if (encoder.previewShift < 0) return {};
+  return {encoder.mcusPerRow * mcuWidth(encoder) >> encoder.previewShift,
+          encoder.mcuRows * mcuHeight(encoder) >> encoder.previewShift};
+}
+
+void fitPreview(JpgEncContext& encoder) {
+  const JpgSizeValue size = previewSize(encoder);
+  if (size.width <= encoder.previewRoomColumns[0] && size.height <= encoder.previewRoomRows[0]) {
+    return;
+  }
+  for (int i = 0; i < kMaxComponents; ++i) {
+    encoder.previewPlanes[i] = encoder.components[i]->preview = nullptr;
+    encoder.previewRoomColumns[i] = encoder.previewRoomRows[i] = 0;
+  }
+}
+
 void openPreview(JpgEncContext& encoder) {
+  // The rows of an image of unknown height may have outgrown the planes.
+  fitPreview(encoder);
   if (encoder.previewShift < 0) return;
   for (JpgEncCompInfo* component : componentsOf(encoder)) {
     // Not the count so far: the scale may have changed since.
@@ -132,12 +151,21 @@ int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers
   encoder->components[0]->previewPitch = buffers->pitches[0];
   if (encoder->layer != JPG_LAYER_YCBCR || format == JPG_FMT_GRAY) return JPG_ERR_UNSUPPORTED;
   const bool alternatingRows = isPacked(format) && jpg_yuv_tbl[format] == JPG_SAMPLING_440;
+  // The planes hold the preview of this moment, with the chroma of the format's layout. Packed
+  // 4:2:2 has chroma on every row even when it is coded as 4:2:0.
+  const JpgSizeValue size = previewSize(*encoder);
+  const int halved =
+      jpg_yccsubsample_tbl[isPacked422(format) ? JPG_SAMPLING_422 : jpg_yuv_tbl[format]];
   for (int i = 0; i < kMaxComponents; ++i) {
     const bool bound = buffers->planes[kSampleOrigins[format][i].plane] != nullptr;
     encoder->previewPlanes[i] =
         bound ? originOf(format, i, buffers->planes, buffers->pitches) : nullptr;
     encoder->components[i]->previewPitch =
         pitchOf(format, i, buffers->pitches) * (alternatingRows && i > 0 ? 2 : 1);
+    encoder->previewRoomColumns[i] = static_cast<int32_t>(size.width >> (i > 0 ? halved >> 1 : 0));
+    encoder->previewRoomRows[i] = static_cast<int32_t>(size.height >> (i > 0 ? halved & 1 : 0));
+    // Rows being coded go into no planes that the host may since have released.
+    encoder->components[i]->preview = nullptr;
   }
   return JPG_OK;
 }

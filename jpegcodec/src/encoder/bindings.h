@@ -16,6 +16,12 @@ int bindInput(JpgEncContext& encoder, const uint8_t* const* planes, const int32_
 /// Gives each component its whole share of the converted MCU.
 void bindConvertedMcu(JpgEncContext& encoder);
 
+/// The preview's width and height: whole MCUs at its scale, or 0 x 0 without a preview.
+JpgSizeValue previewSize(const JpgEncContext& encoder);
+
+/// Lets the preview planes go once the preview has grown larger than they are.
+void fitPreview(JpgEncContext& encoder);
+
 /// Points the components at the current MCU row of the preview, if there is one to write.
 void openPreview(JpgEncContext& encoder);
 

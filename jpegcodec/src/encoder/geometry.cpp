@@ -144,5 +144,6 @@ int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height) {
   encoder->boundLayer = -1;
   sizeComponents(*encoder, width, height);
   if (encoder->convertedMcu) bindConvertedMcu(*encoder);
+  fitPreview(*encoder);
   return refitSideRecords(*encoder);
 }

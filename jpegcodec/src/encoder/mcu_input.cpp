@@ -89,10 +89,16 @@ void writePreview(JpgEncContext& encoder, const PlacedBlock& block) {
   const JpgEncCompInfo& component = block.component;
   // In continuation mode, rows can go on below the height for which the planes were sized.
   if (!component.preview || encoder.previewShift < 0 || encoder.mcuRow >= encoder.mcuRows) return;
-  const int shift = encoder.previewShift;
+  const int shift = encoder.previewShift, side = kBlockSide >> shift;
+  const int row = block.y >> shift, column = block.x >> shift;
+  // A progress hook that changes the scale or the image can leave the rest of a call outside.
+  const int rowsNeeded = component.previewRow + ((row + side) << component.previewPitchShift);
+  if (rowsNeeded > encoder.previewRoomRows[component.index] ||
+      column + side > encoder.previewRoomColumns[component.index]) {
+    return;
+  }
   const int32_t pitch = component.previewPitch << component.previewPitchShift;
-  uint8_t* target =
-      component.preview + ptrdiff_t{block.y >> shift} * pitch + (block.x >> shift) * block.step;
+  uint8_t* target = component.preview + ptrdiff_t{row} * pitch + column * block.step;
   encoder.functions.idct[shift](target, encoder.block, block.step, pitch, component.multipliers,
                                 component.previewPitchShift, component.lastIndex, nullptr);
 }

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "jpegcodec/src/common/properties.h"
+#include "jpegcodec/src/encoder/bindings.h"
 #include "jpegcodec/src/encoder/bit_writer.h"
 #include "jpegcodec/src/encoder/geometry.h"
 #include "jpegcodec/src/encoder/side_records.h"
@@ -42,8 +43,7 @@ int setQualityInContinuation(JpgEncContext& encoder, int32_t quality) {
 }
 
 int setQuality(JpgEncContext& encoder, const void* value) {
-  // The size is not checked, so read no more than needed.
-  const auto quality = load<int32_t>(value);
+  const auto quality = static_cast<int32_t>(load<int64_t>(value));
   if (quality == encoder.quality) return JPG_OK;
   const int result = encoder.continuation ? setQualityInContinuation(encoder, quality)
                                           : JpgSetQuality(&encoder, quality);
@@ -67,6 +67,7 @@ int setPreviewScale(JpgEncContext& encoder, const void* value) {
   const auto divisor = load<uint64_t>(value);
   if (divisor > kBlockSide || std::popcount(divisor) > 1) return JPG_ERR_PARAM;
   encoder.previewShift = divisor == 0 ? -1 : std::countr_zero(divisor);
+  fitPreview(encoder);
   return JpgEncCreateDeQuantScale(&encoder);
 }
 
@@ -99,9 +100,10 @@ int getQualityMode(JpgEncContext& encoder, void* value) {
 
 int getPreviewSize(JpgEncContext& encoder, void* value) {
   if (encoder.previewShift < 0) return JPG_OK;
-  encoder.previewWidth = encoder.mcusPerRow * mcuWidth(encoder) >> encoder.previewShift;
-  encoder.previewHeight = encoder.mcuRows * mcuHeight(encoder) >> encoder.previewShift;
-  return store(value, JpgSizeValue{encoder.previewWidth, encoder.previewHeight});
+  const JpgSizeValue size = previewSize(encoder);
+  encoder.previewWidth = static_cast<int32_t>(size.width);
+  encoder.previewHeight = static_cast<int32_t>(size.height);
+  return store(value, size);
 }
 
 int getFileSize(JpgEncContext& encoder, void* value) {
@@ -114,9 +116,9 @@ constexpr int64_t kPair = sizeof(JpgSizeValue);
 
 constexpr Property kProperties[] = {
     {JPG_ENC_PROP_QUALITY, kNumber, getQuality},
-    {JPG_ENC_PROP_QUALITY, kAnySize, nullptr, setQuality},
+    {JPG_ENC_PROP_QUALITY, kEitherWidth, nullptr, setQuality},
     {JPG_ENC_PROP_PROGRESS, sizeof(JpgProgressValue), nullptr, setProgress},
-    {JPG_ENC_PROP_PREVIEW_SCALE, kAnySize, nullptr, setPreviewScale},
+    {JPG_ENC_PROP_PREVIEW_SCALE, kEitherWidth, nullptr, setPreviewScale},
     {JPG_ENC_PROP_PREVIEW_SIZE, kPair, getPreviewSize},
     {JPG_ENC_PROP_PREVIEW_PLANES, sizeof(JpgPlaneBuffers), nullptr, setPreviewPlanes},
     {JPG_ENC_PROP_SIZE, kPair, nullptr, setSize<JpgEncSetImageProp>},
