@@ -19,24 +19,10 @@ using namespace zev::fusion;
 namespace {
 
 constexpr LogSite kOneMaskSite{"detectGhost", 866};
-constexpr LogSite kGhostDetectionSite{"doGetGhost", 1638};
-constexpr LogSite kGhostCleanUpSite{"doGhostPostprocess", 1696};
 
 constexpr uint8_t kStill = 255;
-constexpr uint8_t kGhostThreshold = 10;
 constexpr int kSmoothingWidth = 13;
 constexpr int kLargestSpeck = 25;
-
-int gridSide(int side, int scale) {
-  const int64_t cells = std::max<int64_t>(divideOrZero<int64_t>(side, scale), 256);
-  return static_cast<int>((cells + 15) / 16 * 16);
-}
-
-/// The cells of a grid that stand for pixels of the frame.
-Plane contentOf(Plane grid, int width, int height, int scale) {
-  return grid.window(0, 0, std::min((width - 1) / scale + 1, grid.width),
-                     std::min((height - 1) / scale + 1, grid.height));
-}
 
 /// Fills a grid with every `scale`th pixel of a frame, and smooths it along the rows.
 bool sample(ConstPlane frame, int scale, Plane grid) {
@@ -53,22 +39,18 @@ bool sample(ConstPlane frame, int scale, Plane grid) {
   return opencv::smoothGaussian(grid, grid, kSmoothingWidth, 1, 0);
 }
 
+/// The engine's grid of a frame of the mask's size stretches only its content over the mask.
 bool cleanAndEnlarge(ConstPlane raw, Plane mask) {
   const auto cells = allocate<uint8_t>(raw.area());
   if (!cells || raw.empty() || mask.empty()) return false;
   const Plane grid{cells.get(), raw.width, raw.height};
   std::memcpy(grid.data, raw.data, raw.area());
 
-  const int kernel = 2 * (std::min(grid.width, grid.height) / 40) + 1;
   const bool isEnginesGrid = grid.width == gridSide(mask.width, kGhostScale) &&
                              grid.height == gridSide(mask.height, kGhostScale);
   const Plane content =
       isEnginesGrid ? contentOf(grid, mask.width, mask.height, kGhostScale) : grid;
-  return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
-                           kEightNeighbours) == kDone &&
-         opencv::erode(grid) && opencv::erode(grid) &&
-         opencv::smoothGaussian(grid, grid, kernel, kernel, 0) &&
-         opencv::resizeBilinear(content, mask);
+  return cleanGrid(grid) && opencv::resizeBilinear(content, mask);
 }
 
 /// Runs `work` on a worker's frames: its own, or all for a lone worker. The key frame is nobody's.
@@ -81,6 +63,24 @@ int forOwnFrames(int workerCount, int workerIndex, int frameCount, const Work& w
 }
 
 }  // namespace
+
+int zev::fusion::gridSide(int side, int scale) {
+  const int64_t cells = std::max<int64_t>(divideOrZero<int64_t>(side, scale), 256);
+  return static_cast<int>((cells + 15) / 16 * 16);
+}
+
+Plane zev::fusion::contentOf(Plane grid, int width, int height, int scale) {
+  return grid.window(0, 0, std::min((width - 1) / scale + 1, grid.width),
+                     std::min((height - 1) / scale + 1, grid.height));
+}
+
+bool zev::fusion::cleanGrid(Plane grid) {
+  const int kernel = 2 * (std::min(grid.width, grid.height) / 40) + 1;
+  return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
+                           kEightNeighbours) == kDone &&
+         opencv::erode(grid) && opencv::erode(grid) &&
+         opencv::smoothGaussian(grid, grid, kernel, kernel, 0);
+}
 
 int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int& smallHeight) {
   smallWidth = gridSide(width, scale);
