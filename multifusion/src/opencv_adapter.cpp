@@ -36,6 +36,15 @@ bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth, int kernel
   });
 }
 
+bool gaussianKernel(int size, double sigma, double* weights) {
+  try {
+    cv::getGaussianKernel(size, sigma, CV_64F).copyTo(cv::Mat(size, 1, CV_64F, weights));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool erode(Plane plane) {
   return attempt(plane, plane, [](const cv::Mat& from, const cv::Mat& to) {
     cv::erode(from, to, cv::Mat(), {-1, -1}, 1, cv::BORDER_REPLICATE);

@@ -12,6 +12,10 @@ namespace zev::opencv {
 [[nodiscard]] bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth,
                                   int kernelHeight, double sigma);
 
+/// The `size` weights of a Gaussian kernel, which add up to one. A sigma of 0 or less is derived
+/// from the size.
+[[nodiscard]] bool gaussianKernel(int size, double sigma, double* weights);
+
 /// Replaces each sample by the smallest of the 3x3 around it.
 [[nodiscard]] bool erode(Plane plane);
 
