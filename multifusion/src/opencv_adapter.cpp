@@ -23,19 +23,6 @@ bool attempt(ConstPlane source, Plane target, const Operation& operation) {
 
 }  // namespace
 
-bool resizeBilinear(ConstPlane source, Plane target) {
-  return attempt(source, target, [](const cv::Mat& from, const cv::Mat& to) {
-    cv::resize(from, to, to.size(), 0, 0, cv::INTER_LINEAR);
-  });
-}
-
-bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth, int kernelHeight,
-                    double sigma) {
-  return attempt(source, target, [&](const cv::Mat& from, const cv::Mat& to) {
-    cv::GaussianBlur(from, to, {kernelWidth, kernelHeight}, sigma, sigma, cv::BORDER_REPLICATE);
-  });
-}
-
 bool gaussianKernel(int size, double sigma, double* weights) {
   try {
     cv::getGaussianKernel(size, sigma, CV_64F).copyTo(cv::Mat(size, 1, CV_64F, weights));

@@ -1,16 +1,11 @@
 // The only door to OpenCV. Borders are replicated, and a window of a plane has borders of its own.
+// Neither call starts OpenCV's threads, so each stays on the job that makes it.
 // Each function returns false where OpenCV fails, for want of memory or on an empty plane.
 #pragma once
 
 #include "utils/src/plane.h"
 
 namespace zev::opencv {
-
-[[nodiscard]] bool resizeBilinear(ConstPlane source, Plane target);
-
-/// A sigma of 0 is derived from the kernel size. The target may be the source.
-[[nodiscard]] bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth,
-                                  int kernelHeight, double sigma);
 
 /// The `size` weights of a Gaussian kernel, which add up to one. A sigma of 0 or less is derived
 /// from the size.

@@ -3,7 +3,8 @@
 
 #include "multifusion/src/edge/engine.h"
 #include "multifusion/src/edge/pixel_kernels.h"
-#include "multifusion/src/opencv_adapter.h"
+#include "multifusion/src/gaussian_smoothing.h"
+#include "multifusion/src/linear_resize.h"
 #include "multifusion/src/regions.h"
 #include "platform/log.h"
 #include "utils/src/buffer.h"
@@ -37,9 +38,9 @@ int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int h
   small.data = memory.get();
 
   const int taps = std::max(2 * (kernel / (2 * kSmoothingScale)) + 1, kFewestTaps);
-  const bool smoothed = memory && opencv::resizeBilinear({src, width, height}, small) &&
-                        opencv::smoothGaussian(small, small, taps, taps, sigma) &&
-                        opencv::resizeBilinear(small, {dst, width, height});
+  const bool smoothed = memory && resizeLinear({src, width, height}, small) &&
+                        smoothGaussian(small, small, taps, taps, sigma) &&
+                        resizeLinear(small, {dst, width, height});
   return smoothed ? kDone : imageFailure(kSmoothingFailureSite);
 }
 
@@ -53,8 +54,8 @@ int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int s
   const Plane luma = planeOf(*img);
   const Plane smooth{memory.get(), smallWidth, smallHeight};
   const Plane work{memory.get() + area, smallWidth, smallHeight};  // Luma, then edges, then mask.
-  if (!opencv::resizeBilinear(luma, work) ||
-      !opencv::smoothGaussian(work, smooth, kNoiseKernel, kNoiseKernel, kNoiseSigma)) {
+  if (!resizeLinear(luma, work) ||
+      !smoothGaussian(work, smooth, kNoiseKernel, kNoiseKernel, kNoiseSigma)) {
     return imageFailure(kMaskFailureSite);
   }
   measureEdges(work.data, smooth.data, work.data, area);
@@ -62,7 +63,10 @@ int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int s
       GetNoiseByEdge(smallWidth, smallHeight, work.data, work.data, limit, kEightNeighbours);
   if (result != kDone) return result;
 
-  const bool enlarged = opencv::resizeBilinear(smooth, {smoothOut, luma.width, luma.height}) &&
-                        opencv::resizeBilinear(work, {maskOut, luma.width, luma.height});
-  return enlarged ? kDone : imageFailure(kMaskFailureSite);
+  // Both are enlarged alike, and neither is written unless both can be.
+  LinearResize enlarge(smallWidth, smallHeight, luma.width, luma.height);
+  if (!enlarge.valid()) return imageFailure(kMaskFailureSite);
+  enlarge.makeRows(smooth, {smoothOut, luma.width, luma.height}, {0, luma.height});
+  enlarge.makeRows(work, {maskOut, luma.width, luma.height}, {0, luma.height});
+  return kDone;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "multifusion/src/fusion/engine.h"
+#include "multifusion/src/gaussian_smoothing.h"
+#include "multifusion/src/linear_resize.h"
 #include "multifusion/src/opencv_adapter.h"
 #include "multifusion/src/regions.h"
 #include "multifusion/src/step_timer.h"
@@ -36,7 +38,7 @@ bool sample(ConstPlane frame, int scale, Plane grid) {
   for (int y = content.height; y < grid.height; ++y) {
     std::memcpy(grid.row(y), grid.row(y - 1), grid.width);
   }
-  return opencv::smoothGaussian(grid, grid, kSmoothingWidth, 1, 0);
+  return smoothGaussian(grid, grid, kSmoothingWidth, 1, 0);
 }
 
 /// The engine's grid of a frame of the mask's size stretches only its content over the mask.
@@ -50,7 +52,7 @@ bool cleanAndEnlarge(ConstPlane raw, Plane mask) {
                              grid.height == gridSide(mask.height, kGhostScale);
   const Plane content =
       isEnginesGrid ? contentOf(grid, mask.width, mask.height, kGhostScale) : grid;
-  return cleanGrid(grid) && opencv::resizeBilinear(content, mask);
+  return cleanGrid(grid) && resizeLinear(content, mask);
 }
 
 /// Runs `work` on a worker's frames: its own, or all for a lone worker. The key frame is nobody's.
@@ -79,7 +81,7 @@ bool zev::fusion::cleanGrid(Plane grid) {
   return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
                            kEightNeighbours) == kDone &&
          opencv::erode(grid) && opencv::erode(grid) &&
-         opencv::smoothGaussian(grid, grid, kernel, kernel, 0);
+         smoothGaussian(grid, grid, kernel, kernel, 0);
 }
 
 int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int& smallHeight) {
