@@ -1,4 +1,4 @@
-// OpenCV's linear resize of 8-bit planes, byte for byte, made on the caller's thread and, where
+// OpenCV's linear resize of 8-bit planes, byte for byte, made without OpenCV's threads and, where
 // that helps, a band of target rows at a time.
 #pragma once
 
@@ -9,26 +9,30 @@
 
 namespace zev {
 
-/// A resize between two sizes. It holds all the memory that it needs, so once it is valid it
-/// cannot fail. One object serves one thread.
+/// A resize between two sizes, for `workers` threads at once, each making bands of its own. It
+/// holds all the memory that they need, so once it is valid it cannot fail.
 class LinearResize {
  public:
-  LinearResize(int sourceWidth, int sourceHeight, int width, int height);
+  LinearResize(int sourceWidth, int sourceHeight, int width, int height, int workers = 1);
 
   /// Whether its memory could be had.
   bool valid() const { return columns_ && rows_ && spread_; }
 
   /// Writes rows `band` of `target` from `source`, which have the sizes given at construction.
-  void makeRows(ConstPlane source, Plane target, RowBand band);
+  void makeRows(ConstPlane source, Plane target, RowBand band, int worker = 0);
 
  private:
   int width_;
   Buffer<ResizeTap> columns_;
   Buffer<ResizeTap> rows_;
-  Buffer<int16_t> spread_;
+  Buffer<int16_t> spread_;  ///< Two rows for each worker.
 };
 
-/// The whole target. @return false on an empty plane or when memory runs out.
+/// The whole target, on the caller's thread. @return false on an empty plane or when memory runs
+/// out, with the target unchanged.
 [[nodiscard]] bool resizeLinear(ConstPlane source, Plane target);
+
+/// The whole target, a band for each of `jobCount` jobs on `pool`.
+[[nodiscard]] bool resizeLinear(ConstPlane source, Plane target, CZEVParallel& pool, int jobCount);
 
 }  // namespace zev

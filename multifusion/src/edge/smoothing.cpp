@@ -8,6 +8,7 @@
 #include "multifusion/src/regions.h"
 #include "platform/log.h"
 #include "utils/src/buffer.h"
+#include "utils/src/jobs.h"
 #include "zev/edge_enhance.h"
 
 using namespace zev;
@@ -28,8 +29,8 @@ int imageFailure(LogSite site) {
 
 }  // namespace
 
-int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int height, int kernel,
-                  double sigma) {
+int zev::edge::smoothAtEighth(CZEVParallel& pool, int jobCount, const uint8_t* src, uint8_t* dst,
+                              int width, int height, int kernel, double sigma) {
   logError("%s %d %p %p wxh=[%d %d] iKernalSize =%d fSigma =%lf", kSmoothingSite.name,
            kSmoothingSite.line, static_cast<const void*>(src), static_cast<void*>(dst), width,
            height, kernel, sigma);
@@ -38,10 +39,16 @@ int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int h
   small.data = memory.get();
 
   const int taps = std::max(2 * (kernel / (2 * kSmoothingScale)) + 1, kFewestTaps);
-  const bool smoothed = memory && resizeLinear({src, width, height}, small) &&
+  const bool smoothed = memory && resizeLinear({src, width, height}, small, pool, jobCount) &&
                         smoothGaussian(small, small, taps, taps, sigma) &&
-                        resizeLinear(small, {dst, width, height});
+                        resizeLinear(small, {dst, width, height}, pool, jobCount);
   return smoothed ? kDone : imageFailure(kSmoothingFailureSite);
+}
+
+int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int height, int kernel,
+                  double sigma) {
+  CZEVParallel pool;  // Its workers end with the call.
+  return smoothAtEighth(pool, kJobCount, src, dst, width, height, kernel, sigma);
 }
 
 int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int smallWidth,
