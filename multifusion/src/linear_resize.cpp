@@ -15,8 +15,10 @@ struct BandJob {
 void* resizeBand(CZEVParallelParam* worker, void* argument) {
   auto& job = *static_cast<BandJob*>(argument);
   const RowBand band = rowBand(job.jobCount, worker->index, job.target.height, 1);
-  if (worker->index < job.jobCount)
-    job.resize.makeRows(job.source, job.target, band, worker->index);
+  if (worker->index < job.jobCount) {
+    const Plane rows = job.target.window(0, band.begin, job.target.width, band.size());
+    job.resize.makeRows(job.source, rows, band, worker->index);
+  }
   return nullptr;
 }
 
@@ -32,10 +34,10 @@ LinearResize::LinearResize(int sourceWidth, int sourceHeight, int width, int hei
   resizeTaps(sourceHeight, height, ResizeSide::kRows, rows_.get());
 }
 
-void LinearResize::makeRows(ConstPlane source, Plane target, RowBand band, int worker) {
+void LinearResize::makeRows(ConstPlane source, Plane rows, RowBand band, int worker) {
   int16_t* spread = spread_.get() + 2 * static_cast<size_t>(width_) * worker;
   RowResizer resizer(source, columns_.get(), rows_.get(), width_, spread);
-  for (int y = band.begin; y < band.end; ++y) resizer.makeRow(y, target.row(y));
+  for (int y = band.begin; y < band.end; ++y) resizer.makeRow(y, rows.row(y - band.begin));
 }
 
 bool resizeLinear(ConstPlane source, Plane target) {

@@ -18,8 +18,9 @@ class LinearResize {
   /// Whether its memory could be had.
   bool valid() const { return columns_ && rows_ && spread_; }
 
-  /// Writes rows `band` of `target` from `source`, which have the sizes given at construction.
-  void makeRows(ConstPlane source, Plane target, RowBand band, int worker = 0);
+  /// Writes rows `band` of the target of `source`, which has the size given at construction, into
+  /// `rows`, whose row 0 is the band's first.
+  void makeRows(ConstPlane source, Plane rows, RowBand band, int worker = 0);
 
  private:
   int width_;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "multifusion/tests/burst.h"
 #include "testing/bytes.h"
+#include "zev/multi_fusion.h"
 
 namespace zev::test {
 namespace {
@@ -40,6 +44,41 @@ TEST(GhostMask, DropsSpecksAndWidensGhosts) {
   paint(expected, {14, 14, 10, 10}, 0);
   ghostPostProcess(32, 32, raw.luma(), 32, 32, raw.luma());
   EXPECT_TRUE(sameBytes(raw.bytes, expected.bytes));
+}
+
+TEST(GhostMask, CleansInBandsAsInWholeMasks) {
+  std::mt19937 random(11);
+  const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+  for (int round = 0; round < 16; ++round) {
+    const int width = 1 + below(2400), height = 1 + below(1600), frames = 2 + below(6);
+    SCOPED_TRACE(testing::Message() << width << "x" << height << ", " << frames << " frames");
+    CMultiFusion banded, whole;
+    for (CMultiFusion* engine : {&banded, &whole}) {
+      ASSERT_EQ(engine->Init(width, height, frames, 0), 0);
+      engine->iAlignNum = frames;
+    }
+    banded.iJobNum = 1 + below(9);
+    const int gridWidth = banded.iSmallW, gridHeight = banded.iSmallH;
+    const size_t gridArea = static_cast<size_t>(gridWidth) * gridHeight;
+    for (int k = 1; k < frames; ++k) {
+      // Ghosts from specks to large blobs on a still background.
+      std::fill_n(banded.pGhost[k], gridArea, 255);
+      for (int blob = below(40); blob > 0; --blob) {
+        const int side = 1 + below(40), x = below(gridWidth), y = below(gridHeight);
+        for (int row = y; row < std::min(y + side, gridHeight); ++row) {
+          std::fill_n(banded.pGhost[k] + row * gridWidth + x, std::min(side, gridWidth - x), 0);
+        }
+      }
+      std::copy_n(banded.pGhost[k], gridArea, whole.pGhost[k]);
+    }
+
+    ASSERT_EQ(banded.doGhostPostprocess(0), 0);
+    ASSERT_EQ(whole.doGhostPostprocessThread(1, 0, 0), 0);
+    for (int k = 1; k < frames; ++k) {
+      const size_t area = static_cast<size_t>(width) * height;
+      EXPECT_TRUE(sameBytes({banded.pGhost[k], area}, {whole.pGhost[k], area})) << k;
+    }
+  }
 }
 
 }  // namespace
