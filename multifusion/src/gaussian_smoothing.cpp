@@ -50,32 +50,34 @@ bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth, int kernel
   const int64_t columnReach = kernelWidth / 2, rowReach = kernelHeight / 2;
   const auto columnTaps = fixedTaps(kernelWidth, sigma), rowTaps = fixedTaps(kernelHeight, sigma);
   // Each row blurred along itself, at 8 fraction bits: at most 255 * 256, so exact in 16 bits.
+  // Then each column, at 16 fraction bits.
   const auto across = allocate<uint16_t>(source.area());
   const auto sums = allocate<uint32_t>(width);
   const auto padded = allocate<uint8_t>(width + 2 * columnReach);
   if (!columnTaps || !rowTaps || !across || !sums || !padded) return false;
 
+  // 16-bit lanes where the values allow it, which every vector unit multiplies quickly.
   for (int y = 0; y < height; ++y) {
     const uint8_t* samples = source.row(y);
     std::fill_n(padded.get(), columnReach, samples[0]);
     std::memcpy(padded.get() + columnReach, samples, width);
     std::fill_n(padded.get() + columnReach + width, columnReach, samples[width - 1]);
-    std::memset(sums.get(), 0, width * sizeof(uint32_t));
+    uint16_t* blurred = across.get() + static_cast<size_t>(y) * width;
+    std::fill_n(blurred, width, 0);
     for (int i = 0; i < kernelWidth; ++i) {
-      const uint32_t tap = static_cast<uint32_t>(columnTaps[i]);
+      const auto tap = static_cast<uint16_t>(columnTaps[i]);
       const uint8_t* shifted = padded.get() + i;
-      for (int x = 0; x < width; ++x) sums[x] += tap * shifted[x];
+      for (int x = 0; x < width; ++x)
+        blurred[x] = static_cast<uint16_t>(blurred[x] + tap * shifted[x]);
     }
-    std::transform(sums.get(), sums.get() + width, across.get() + static_cast<size_t>(y) * width,
-                   [](uint32_t sum) { return static_cast<uint16_t>(sum); });
   }
   for (int y = 0; y < height; ++y) {
-    std::memset(sums.get(), 0, width * sizeof(uint32_t));
+    std::fill_n(sums.get(), width, 0);
     for (int j = 0; j < kernelHeight; ++j) {
       const uint16_t* blurred =
           across.get() + clampedRow(y, j - rowReach, height) * static_cast<int64_t>(width);
-      const uint32_t tap = static_cast<uint32_t>(rowTaps[j]);
-      for (int x = 0; x < width; ++x) sums[x] += tap * blurred[x];
+      const auto tap = static_cast<uint16_t>(rowTaps[j]);
+      for (int x = 0; x < width; ++x) sums[x] += static_cast<uint32_t>(tap) * blurred[x];
     }
     uint8_t* out = target.row(y);
     constexpr uint32_t kHalf = 1u << (2 * kWeightBits - 1);
