@@ -27,16 +27,19 @@ void* resizeBand(CZEVParallelParam* worker, void* argument) {
 LinearResize::LinearResize(int sourceWidth, int sourceHeight, int width, int height, int workers)
     : width_(width),
       columns_(allocate<ResizeTap>(width)),
+      blocks_(allocate<SpreadBlock>(width / SpreadBlock::kColumns)),
       rows_(allocate<ResizeTap>(height)),
       spread_(allocate<int16_t>(2 * static_cast<size_t>(width) * std::max(workers, 1))) {
   if (!valid()) return;
   resizeTaps(sourceWidth, width, ResizeSide::kColumns, columns_.get());
+  hasBlocks_ = planSpread(columns_.get(), width, sourceWidth, blocks_.get());
   resizeTaps(sourceHeight, height, ResizeSide::kRows, rows_.get());
 }
 
 void LinearResize::makeRows(ConstPlane source, Plane rows, RowBand band, int worker) {
   int16_t* spread = spread_.get() + 2 * static_cast<size_t>(width_) * worker;
-  RowResizer resizer(source, columns_.get(), rows_.get(), width_, spread);
+  RowResizer resizer(source, columns_.get(), hasBlocks_ ? blocks_.get() : nullptr, rows_.get(),
+                     width_, spread);
   for (int y = band.begin; y < band.end; ++y) resizer.makeRow(y, rows.row(y - band.begin));
 }
 

@@ -16,7 +16,7 @@ class LinearResize {
   LinearResize(int sourceWidth, int sourceHeight, int width, int height, int workers = 1);
 
   /// Whether its memory could be had.
-  bool valid() const { return columns_ && rows_ && spread_; }
+  bool valid() const { return columns_ && blocks_ && rows_ && spread_; }
 
   /// Writes rows `band` of the target of `source`, which has the size given at construction, into
   /// `rows`, whose row 0 is the band's first.
@@ -25,6 +25,8 @@ class LinearResize {
  private:
   int width_;
   Buffer<ResizeTap> columns_;
+  Buffer<SpreadBlock> blocks_;
+  bool hasBlocks_ = false;
   Buffer<ResizeTap> rows_;
   Buffer<int16_t> spread_;  ///< Two rows for each worker.
 };

@@ -26,6 +26,32 @@ void mixRows(const int16_t* first, const int16_t* second, const ResizeTap& row, 
   plain::mixRows(first + i, second + i, row, target + i, count - i);
 }
 
+// A share is split into its top 7 and low 4 bits, so that every product and sum fits 16 bits:
+// (s * share) >> 4 summed over both sources is s * top + ((s * low) summed) >> 4, exactly.
+void spreadRow(const uint8_t* source, const ResizeTap* columns, const SpreadBlock* blocks,
+               int16_t* spread, size_t count) {
+  const hn::Full128<uint8_t> bytes;
+  const hn::Full128<uint16_t> d;
+  const hn::Full128<int16_t> signedD;
+  const auto lowBits = Set(d, 15);
+  const size_t blockCount = blocks ? count / SpreadBlock::kColumns : 0;
+  for (size_t b = 0; b < blockCount; ++b) {
+    const SpreadBlock& block = blocks[b];
+    const auto window = LoadU(bytes, source + block.start);
+    const auto first = BitCast(d, TableLookupBytesOr0(window, LoadU(bytes, block.picks[0])));
+    const auto second = BitCast(d, TableLookupBytesOr0(window, LoadU(bytes, block.picks[1])));
+    const auto firstShare = LoadU(d, block.shares[0]), secondShare = LoadU(d, block.shares[1]);
+    const auto top =
+        Add(Mul(first, hn::ShiftRight<4>(firstShare)), Mul(second, hn::ShiftRight<4>(secondShare)));
+    const auto low =
+        Add(Mul(first, And(firstShare, lowBits)), Mul(second, And(secondShare, lowBits)));
+    StoreU(BitCast(signedD, Add(top, hn::ShiftRight<4>(low))), signedD,
+           spread + b * SpreadBlock::kColumns);
+  }
+  const size_t done = blockCount * SpreadBlock::kColumns;
+  plain::spreadRow(source, columns + done, spread + done, count - done);
+}
+
 }  // namespace
 }  // namespace zev::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -51,12 +77,32 @@ void resizeTaps(int sourceCount, int targetCount, ResizeSide side, ResizeTap* ta
   }
 }
 
-void spreadRow(const uint8_t* source, const ResizeTap* columns, int16_t* spread, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const ResizeTap& tap = columns[i];
-    spread[i] = static_cast<int16_t>(
-        (source[tap.first] * tap.share[0] + source[tap.second] * tap.share[1]) >> 4);
+bool planSpread(const ResizeTap* columns, size_t count, int sourceWidth, SpreadBlock* blocks) {
+  if (sourceWidth < SpreadBlock::kReach) return false;
+  for (size_t b = 0; b < count / SpreadBlock::kColumns; ++b) {
+    const ResizeTap* taps = columns + b * SpreadBlock::kColumns;
+    // Sources rise along the row, and a window that would pass its end is moved back.
+    const int32_t start = std::min(taps[0].first, sourceWidth - SpreadBlock::kReach);
+    SpreadBlock& block = blocks[b];
+    block.start = start;
+    for (int k = 0; k < SpreadBlock::kColumns; ++k) {
+      const int32_t sources[2] = {taps[k].first, taps[k].second};
+      for (int side = 0; side < 2; ++side) {
+        const int32_t offset = sources[side] - start;
+        if (offset < 0 || offset >= SpreadBlock::kReach) return false;
+        block.picks[side][2 * k] = static_cast<uint8_t>(offset);
+        block.picks[side][2 * k + 1] = 0x80;  // Reads as zero.
+        block.shares[side][k] = static_cast<uint16_t>(taps[k].share[side]);
+      }
+    }
   }
+  return true;
+}
+
+HWY_EXPORT(spreadRow);
+void spreadRow(const uint8_t* source, const ResizeTap* columns, const SpreadBlock* blocks,
+               int16_t* spread, size_t count) {
+  HWY_DYNAMIC_DISPATCH(spreadRow)(source, columns, blocks, spread, count);
 }
 
 HWY_EXPORT(mixRows);
@@ -70,7 +116,7 @@ const int16_t* RowResizer::spreadOf(int sourceRow, int keep) {
     if (spreadRows_[slot] == sourceRow) return spread_[slot];
   }
   const int slot = spreadRows_[0] == keep ? 1 : 0;
-  spreadRow(source_.row(sourceRow), columns_, spread_[slot], width_);
+  spreadRow(source_.row(sourceRow), columns_, blocks_, spread_[slot], width_);
   spreadRows_[slot] = sourceRow;
   return spread_[slot];
 }

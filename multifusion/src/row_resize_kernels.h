@@ -26,8 +26,27 @@ enum class ResizeSide { kColumns, kRows };
 /// its shares as they were along the rows, which rounds differently in the second pass.
 void resizeTaps(int sourceCount, int targetCount, ResizeSide side, ResizeTap* taps);
 
+/// The first pass for a block of 8 target columns whose sources lie within 16 samples, as in any
+/// enlargement: where those samples start, and for each column its shares and the offsets of its
+/// two sources, each followed by a byte that reads as zero.
+struct SpreadBlock {
+  static constexpr int kColumns = 8;
+  static constexpr int kReach = 16;
+
+  int32_t start;
+  uint8_t picks[2][2 * kColumns];
+  uint16_t shares[2][kColumns];
+};
+
+/// The blocks of `count` column taps over a source row of `sourceWidth` samples, one per whole
+/// block of columns. @return false when a block reaches further, or the row is shorter, than 16
+/// samples, and then the row is spread sample by sample.
+bool planSpread(const ResizeTap* columns, size_t count, int sourceWidth, SpreadBlock* blocks);
+
 /// A source row resampled to the target's width, with 4 fraction bits left: the first pass.
-void spreadRow(const uint8_t* source, const ResizeTap* columns, int16_t* spread, size_t count);
+/// `blocks`, when not null, is the plan of the columns' taps.
+void spreadRow(const uint8_t* source, const ResizeTap* columns, const SpreadBlock* blocks,
+               int16_t* spread, size_t count);
 
 /// A target row from the spread rows of its two sources: the second pass.
 void mixRows(const int16_t* first, const int16_t* second, const ResizeTap& row, uint8_t* target,
@@ -37,12 +56,13 @@ void mixRows(const int16_t* first, const int16_t* second, const ResizeTap& row, 
 /// which stay while the next row reads them too.
 class RowResizer {
  public:
-  /// `columns` and `rows` hold the taps of the target's width and height. `spread` has room for
-  /// two rows of the target's width.
-  RowResizer(ConstPlane source, const ResizeTap* columns, const ResizeTap* rows, int width,
-             int16_t* spread)
+  /// `columns` and `rows` hold the taps of the target's width and height, and `blocks` the plan of
+  /// the columns or null. `spread` has room for two rows of the target's width.
+  RowResizer(ConstPlane source, const ResizeTap* columns, const SpreadBlock* blocks,
+             const ResizeTap* rows, int width, int16_t* spread)
       : source_(source),
         columns_(columns),
+        blocks_(blocks),
         rows_(rows),
         width_(width),
         spread_{spread, spread + width} {}
@@ -54,6 +74,7 @@ class RowResizer {
 
   ConstPlane source_;
   const ResizeTap* columns_;
+  const SpreadBlock* blocks_;
   const ResizeTap* rows_;
   int width_;
   int16_t* spread_[2];
@@ -61,6 +82,15 @@ class RowResizer {
 };
 
 namespace plain {
+
+inline void spreadRow(const uint8_t* source, const ResizeTap* columns, int16_t* spread,
+                      size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const ResizeTap& tap = columns[i];
+    spread[i] = static_cast<int16_t>(
+        (source[tap.first] * tap.share[0] + source[tap.second] * tap.share[1]) >> 4);
+  }
+}
 
 inline void mixRows(const int16_t* first, const int16_t* second, const ResizeTap& row,
                     uint8_t* target, size_t count) {

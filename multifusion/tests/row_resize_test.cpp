@@ -1,4 +1,4 @@
-#include "multifusion/src/row_resize_kernels.h"
+#include "multifusion/src/linear_resize.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,14 @@ testing::AssertionResult resizesLikeOpenCv(Resize resize, unsigned seed) {
              cv::Mat(height, width, CV_8UC1, expected.data()), {width, height}, 0, 0,
              cv::INTER_LINEAR);
 
-  std::vector<ResizeTap> columns(width), rows(height);
-  resizeTaps(sourceWidth, width, ResizeSide::kColumns, columns.data());
-  resizeTaps(sourceHeight, height, ResizeSide::kRows, rows.data());
-  std::vector<int16_t> spread(2 * static_cast<size_t>(width));
-  RowResizer resizer({source.data(), sourceWidth, sourceHeight}, columns.data(), rows.data(), width,
-                     spread.data());
-  for (int y = 0; y < height; ++y) resizer.makeRow(y, &actual[static_cast<size_t>(y) * width]);
+  // In two bands, on as many workers.
+  LinearResize ours(sourceWidth, sourceHeight, width, height, 2);
+  if (!ours.valid()) return testing::AssertionFailure() << "no memory";
+  const Plane target{actual.data(), width, height};
+  const int middle = height / 2;
+  ours.makeRows({source.data(), sourceWidth, sourceHeight}, target, {0, middle}, 0);
+  ours.makeRows({source.data(), sourceWidth, sourceHeight},
+                target.window(0, middle, width, height - middle), {middle, height}, 1);
   return sameBytes(actual, expected)
          << " for " << sourceWidth << "x" << sourceHeight << " to " << width << "x" << height;
 }
@@ -57,6 +58,29 @@ TEST(RowResize, MakesOpenCvsBytesAtEveryScale) {
     unsigned seed = 0;
     for (const Resize& resize : resizes) EXPECT_TRUE(resizesLikeOpenCv(resize, ++seed));
   });
+}
+
+TEST(RowResizeKernels, SpreadLikeTheirPlainTwin) {
+  const Bytes source = randomBytes(517, 4);
+  for (const int width : {517, 600, 4000, 700, 300}) {  // From no change to a reduction.
+    std::vector<ResizeTap> columns(width);
+    resizeTaps(static_cast<int>(source.size()), width, ResizeSide::kColumns, columns.data());
+    std::vector<SpreadBlock> blocks(width / SpreadBlock::kColumns);
+    const bool planned =
+        planSpread(columns.data(), width, static_cast<int>(source.size()), blocks.data());
+    EXPECT_EQ(planned, width >= 300) << width;
+    std::vector<int16_t> expected(width);
+    plain::spreadRow(source.data(), columns.data(), expected.data(), width);
+    forEachSimdTarget([&] {
+      for (const size_t count : {size_t{0}, size_t{7}, size_t{8}, size_t{31}, columns.size()}) {
+        std::vector<int16_t> spread(count);
+        spreadRow(source.data(), columns.data(), planned ? blocks.data() : nullptr, spread.data(),
+                  count);
+        EXPECT_TRUE(std::equal(spread.begin(), spread.end(), expected.begin()))
+            << width << " " << count;
+      }
+    });
+  }
 }
 
 TEST(RowResizeKernels, MixLikeTheirPlainTwin) {
