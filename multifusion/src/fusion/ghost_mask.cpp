@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "multifusion/src/erosion.h"
 #include "multifusion/src/fusion/engine.h"
 #include "multifusion/src/gaussian_smoothing.h"
 #include "multifusion/src/linear_resize.h"
-#include "multifusion/src/opencv_adapter.h"
 #include "multifusion/src/regions.h"
 #include "multifusion/src/step_timer.h"
 #include "utils/src/buffer.h"
@@ -110,8 +110,7 @@ bool zev::fusion::cleanGrid(Plane grid) {
   const int kernel = 2 * (std::min(grid.width, grid.height) / 40) + 1;
   return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
                            kEightNeighbours) == kDone &&
-         opencv::erode(grid) && opencv::erode(grid) &&
-         smoothGaussian(grid, grid, kernel, kernel, 0);
+         erode(grid) && erode(grid) && smoothGaussian(grid, grid, kernel, kernel, 0);
 }
 
 CleanGhosts::CleanGhosts(const CMultiFusion& engine, int workers)
