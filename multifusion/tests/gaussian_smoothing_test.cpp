@@ -39,7 +39,8 @@ TEST(GaussianSmoothing, MakesOpenCvsBytes) {
   std::vector<Blur> blurs = {
       {512, 384, 13, 1, 0}, {512, 384, 19, 19, 0}, {256, 256, 13, 13, 0},  // Ghost grids.
       {500, 375, 7, 7, 0},  {500, 375, 3, 3, 1},                           // The edge engine's.
-      {1, 1, 31, 31, 0},    {3, 70, 1, 29, 2.5},   {90, 2, 17, 3, 0.4}};
+      {1, 1, 31, 31, 0},    {3, 70, 1, 29, 2.5},   {90, 2, 17, 3, 0.4},
+      {60, 40, 61, 61, 0},  {200, 3, 125, 1, 0},   {50, 50, 9, 9, 40}};  // Wider than the plane.
   for (const double sigma : {0.0, 1.0, 2.3}) {
     for (int kernelWidth = 1; kernelWidth <= 31; kernelWidth += 2) {
       for (int kernelHeight = 1; kernelHeight <= 31; kernelHeight += 6) {
