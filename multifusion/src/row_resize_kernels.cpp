@@ -26,8 +26,8 @@ void mixRows(const int16_t* first, const int16_t* second, const ResizeTap& row, 
   plain::mixRows(first + i, second + i, row, target + i, count - i);
 }
 
-// A share is split into its top 7 and low 4 bits, so that every product and sum fits 16 bits:
-// (s * share) >> 4 summed over both sources is s * top + ((s * low) summed) >> 4, exactly.
+// A share is split at bit 4, so that every product and sum fits 16 bits: (s * share) summed over
+// both sources and shifted by 4 is s * (share >> 4) summed, plus (s * (share & 15)) summed >> 4.
 void spreadRow(const uint8_t* source, const ResizeTap* columns, const SpreadBlock* blocks,
                int16_t* spread, size_t count) {
   const hn::Full128<uint8_t> bytes;
