@@ -122,7 +122,8 @@ ZEV_API void* multithreadEngineEdgeEnhance(CZEVParallelParam* worker, void* job)
 
 /// Approximates a wide Gaussian by one of 2 * (kernel / 16) + 1 taps, at least 3, at an eighth of
 /// the width and height. A kernel above the longer side of the plane counts as that side. A sigma
-/// of 0 is derived from the number of taps.
+/// of 0 is derived from the number of taps. It resizes on 8 workers of its own, which end with the
+/// call.
 /// @return 0, or 4 when the plane is under 8x8 or memory runs out.
 ZEV_API int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int height,
                           int kernel, double sigma);

@@ -93,7 +93,8 @@ class CMultiFusion {
   ZEV_API int doGetGhost();
   ZEV_API int doGetGhostThread(int workerCount, int workerIndex);
 
-  /// Step 3: cleans the masks and enlarges them to the frame's size.
+  /// Step 3: cleans the masks and enlarges them to the frame's size, every job taking a band of
+  /// each. When memory runs out, every mask stays as it was.
   ZEV_API int doGhostPostprocess(int);
   ZEV_API int doGhostPostprocessThread(int workerCount, int workerIndex, int);
 

@@ -3,43 +3,14 @@
 #include <opencv2/imgproc.hpp>
 
 namespace zev::opencv {
-namespace {
 
-cv::Mat wrap(ConstPlane plane) {
-  return {plane.height, plane.width, CV_8UC1, const_cast<uint8_t*>(plane.data),
-          static_cast<size_t>(plane.pitch)};
-}
-
-template <typename Operation>
-bool attempt(ConstPlane source, Plane target, const Operation& operation) {
-  if (source.empty() || target.empty()) return false;
+bool gaussianKernel(int size, double sigma, double* weights) {
   try {
-    operation(wrap(source), wrap(target));
+    cv::getGaussianKernel(size, sigma, CV_64F).copyTo(cv::Mat(size, 1, CV_64F, weights));
     return true;
   } catch (...) {
     return false;
   }
-}
-
-}  // namespace
-
-bool resizeBilinear(ConstPlane source, Plane target) {
-  return attempt(source, target, [](const cv::Mat& from, const cv::Mat& to) {
-    cv::resize(from, to, to.size(), 0, 0, cv::INTER_LINEAR);
-  });
-}
-
-bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth, int kernelHeight,
-                    double sigma) {
-  return attempt(source, target, [&](const cv::Mat& from, const cv::Mat& to) {
-    cv::GaussianBlur(from, to, {kernelWidth, kernelHeight}, sigma, sigma, cv::BORDER_REPLICATE);
-  });
-}
-
-bool erode(Plane plane) {
-  return attempt(plane, plane, [](const cv::Mat& from, const cv::Mat& to) {
-    cv::erode(from, to, cv::Mat(), {-1, -1}, 1, cv::BORDER_REPLICATE);
-  });
 }
 
 }  // namespace zev::opencv

@@ -1,18 +1,11 @@
-// The only door to OpenCV. Borders are replicated, and a window of a plane has borders of its own.
-// Each function returns false where OpenCV fails, for want of memory or on an empty plane.
+// The only door to OpenCV. The library filters and resizes with its own code, which gives OpenCV's
+// bytes without OpenCV's threads, and asks OpenCV only for what that code is built from.
 #pragma once
-
-#include "utils/src/plane.h"
 
 namespace zev::opencv {
 
-[[nodiscard]] bool resizeBilinear(ConstPlane source, Plane target);
-
-/// A sigma of 0 is derived from the kernel size. The target may be the source.
-[[nodiscard]] bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth,
-                                  int kernelHeight, double sigma);
-
-/// Replaces each sample by the smallest of the 3x3 around it.
-[[nodiscard]] bool erode(Plane plane);
+/// The `size` weights of a Gaussian kernel, which add up to one. A sigma of 0 or less is derived
+/// from the size.
+[[nodiscard]] bool gaussianKernel(int size, double sigma, double* weights);
 
 }  // namespace zev::opencv

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <filesystem>
 #include <functional>
 #include <opencv2/imgproc.hpp>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "testing/faults.h"
 #include "testing/log_capture.h"
 #include "testing/simd.h"
+#include "zev/edge_enhance.h"
 
 namespace zev::test {
 namespace {
@@ -304,6 +306,34 @@ TEST(Fusion, GivesTheSameInPlaceOnOneJobAndSideBySide) {
   other.join();
   EXPECT_TRUE(sameBytes(inPlace.frames[0].bytes, expected.fused.bytes));
   EXPECT_TRUE(sameBytes(oneJob.fused.bytes, expected.fused.bytes));
+}
+
+int threadCount() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                        std::filesystem::directory_iterator()));
+}
+
+// Our calls into OpenCV come from jobs that run side by side already.
+TEST(Fusion, StartsNoThreadThatOutlivesTheRequest) {
+  if (kSlowBuild) GTEST_SKIP() << "OpenCV's own threads raise false alarms under the sanitizers";
+  Burst burst(burstWithObject(scene::photograph(1920, 1080), 5));
+  cv::Mat1b luma(1080, 1920, burst.frames[1].luma());
+  cv::setNumThreads(-1);  // OpenCV as a host leaves it, not as the tests' main() does.
+  const int threads = threadCount();
+
+  ASSERT_EQ(burst.fuse(), 0);
+  {
+    CEdgeEnhance edge;
+    _tag_utils_IMAGEINFO image = burst.frames[1].describe();
+    const SEdgeEnhanceParam both = {1, 10, 35, 60, 45, 5, 80, 55, 30};
+    ASSERT_EQ(edge.Init(1920, 1080), 0);
+    ASSERT_EQ(edge.process(&image, &both), 0);
+  }
+  EXPECT_EQ(threadCount(), threads);
+  // That OpenCV would have started threads of its own in this process.
+  cv::GaussianBlur(luma, luma, {3, 3}, 0);
+  EXPECT_GT(threadCount(), threads);
+  cv::setNumThreads(0);
 }
 
 TEST(Fusion, AFailureGivesAnErrorOrTheRightFrame) {

@@ -17,7 +17,6 @@ using namespace zev::edge;
 
 namespace {
 
-constexpr int kJobCount = 8;
 constexpr ClassThresholds kClassThresholds = {8, 30, 70, 255};
 constexpr int kDetailKernel = 51;
 constexpr int kSpeckSizeAtLevelZero = 40;
@@ -101,7 +100,8 @@ int CEdgeEnhance::getEdge(const _tag_utils_IMAGEINFO* img, _tag_utils_IMAGEINFO*
   }
   {
     const StepTimer timer(kEdgeTimeSite, StepTimer::Style::kEdge);
-    const int result = getSmoothFast(img->plane[0], edge->plane[0], iWidth, iHeight, kernel, 0.0);
+    const int result = smoothAtEighth(parallel, iJobNum, img->plane[0], edge->plane[0], iWidth,
+                                      iHeight, kernel, 0.0);
     if (result != kDone) return result;
     runStep(*this, SEdgeEnhanceJob::kSplitDetail);
   }
@@ -128,8 +128,8 @@ int CEdgeEnhance::denoise(_tag_utils_IMAGEINFO* img) {
   if (!accepts(*this, img)) return kCannotServe;
 
   StepTimer timer;
-  int result =
-      getSmoothFast(img->plane[0], smoothImg.plane[0], iWidth, iHeight, kNoiseKernel, kNoiseSigma);
+  int result = smoothAtEighth(parallel, iJobNum, img->plane[0], smoothImg.plane[0], iWidth, iHeight,
+                              kNoiseKernel, kNoiseSigma);
   if (result != kDone) return result;
   timer.lap(kNoiseSmoothingSite, "getSmoothFast");
 

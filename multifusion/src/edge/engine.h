@@ -9,6 +9,9 @@
 
 namespace zev::edge {
 
+/// The jobs of each step.
+inline constexpr int kJobCount = 8;
+
 /// The smoothing works on a plane this many times narrower and lower.
 inline constexpr int kSmoothingScale = 8;
 
@@ -25,6 +28,10 @@ inline bool accepts(const CEdgeEnhance& engine, const _tag_utils_IMAGEINFO* imag
          image->height == engine.iHeight &&
          std::min(engine.iWidth, engine.iHeight) >= kSmoothingScale;
 }
+
+/// getSmoothFast(), with its resizing shared out among `jobCount` jobs on `pool`.
+int smoothAtEighth(CZEVParallel& pool, int jobCount, const uint8_t* src, uint8_t* dst, int width,
+                   int height, int kernel, double sigma);
 
 inline Plane planeOf(const _tag_utils_IMAGEINFO& image) {
   return {image.plane[0], image.pitch[0], image.height};

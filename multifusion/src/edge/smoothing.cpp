@@ -3,10 +3,12 @@
 
 #include "multifusion/src/edge/engine.h"
 #include "multifusion/src/edge/pixel_kernels.h"
-#include "multifusion/src/opencv_adapter.h"
+#include "multifusion/src/gaussian_smoothing.h"
+#include "multifusion/src/linear_resize.h"
 #include "multifusion/src/regions.h"
 #include "platform/log.h"
 #include "utils/src/buffer.h"
+#include "utils/src/jobs.h"
 #include "zev/edge_enhance.h"
 
 using namespace zev;
@@ -27,8 +29,8 @@ int imageFailure(LogSite site) {
 
 }  // namespace
 
-int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int height, int kernel,
-                  double sigma) {
+int zev::edge::smoothAtEighth(CZEVParallel& pool, int jobCount, const uint8_t* src, uint8_t* dst,
+                              int width, int height, int kernel, double sigma) {
   logError("%s %d %p %p wxh=[%d %d] iKernalSize =%d fSigma =%lf", kSmoothingSite.name,
            kSmoothingSite.line, static_cast<const void*>(src), static_cast<void*>(dst), width,
            height, kernel, sigma);
@@ -39,10 +41,16 @@ int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int h
   // A kernel wider than the plane would only add work, without bound.
   const int fitting = std::min(kernel, std::max(width, height));
   const int taps = std::max(2 * (fitting / (2 * kSmoothingScale)) + 1, kFewestTaps);
-  const bool smoothed = memory && opencv::resizeBilinear({src, width, height}, small) &&
-                        opencv::smoothGaussian(small, small, taps, taps, sigma) &&
-                        opencv::resizeBilinear(small, {dst, width, height});
+  const bool smoothed = memory && resizeLinear({src, width, height}, small, pool, jobCount) &&
+                        smoothGaussian(small, small, taps, taps, sigma) &&
+                        resizeLinear(small, {dst, width, height}, pool, jobCount);
   return smoothed ? kDone : imageFailure(kSmoothingFailureSite);
+}
+
+int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int height, int kernel,
+                  double sigma) {
+  CZEVParallel pool;  // Its workers end with the call.
+  return smoothAtEighth(pool, kJobCount, src, dst, width, height, kernel, sigma);
 }
 
 int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int smallWidth,
@@ -55,8 +63,8 @@ int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int s
   const Plane luma = planeOf(*img);
   const Plane smooth{memory.get(), smallWidth, smallHeight};
   const Plane work{memory.get() + area, smallWidth, smallHeight};  // Luma, then edges, then mask.
-  if (!opencv::resizeBilinear(luma, work) ||
-      !opencv::smoothGaussian(work, smooth, kNoiseKernel, kNoiseKernel, kNoiseSigma)) {
+  if (!resizeLinear(luma, work) ||
+      !smoothGaussian(work, smooth, kNoiseKernel, kNoiseKernel, kNoiseSigma)) {
     return imageFailure(kMaskFailureSite);
   }
   measureEdges(work.data, smooth.data, work.data, area);
@@ -64,7 +72,10 @@ int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int s
       GetNoiseByEdge(smallWidth, smallHeight, work.data, work.data, limit, kEightNeighbours);
   if (result != kDone) return result;
 
-  const bool enlarged = opencv::resizeBilinear(smooth, {smoothOut, luma.width, luma.height}) &&
-                        opencv::resizeBilinear(work, {maskOut, luma.width, luma.height});
-  return enlarged ? kDone : imageFailure(kMaskFailureSite);
+  // Both are enlarged alike, and neither is written unless both can be.
+  LinearResize enlarge(smallWidth, smallHeight, luma.width, luma.height);
+  if (!enlarge.valid()) return imageFailure(kMaskFailureSite);
+  enlarge.makeRows(smooth, {smoothOut, luma.width, luma.height}, {0, luma.height});
+  enlarge.makeRows(work, {maskOut, luma.width, luma.height}, {0, luma.height});
+  return kDone;
 }

@@ -10,27 +10,18 @@
 #include "utils/src/numeric.h"
 
 using namespace zev;
+using namespace zev::fusion;
 
 namespace {
 
-constexpr LogSite kWeightSite{"doGetGhostWeight", 1808};
-constexpr LogSite kBlendSite{"fusionByWeight", 2003};
 constexpr LogSite kAverageSite{"FusionSimple", 1371};
 
-constexpr int kLuma = 0;
-constexpr int kChroma = 1;
 constexpr int kAverageBorder = 32;
 
 template <typename T, typename Stored>
 Stack<T> stackOf(Stored* const (&planes)[CMultiFusion::kMaxFrames], int depth) {
   Stack<T> stack{{}, depth};
   std::copy_n(planes, depth, stack.layers.begin());
-  return stack;
-}
-
-Stack<const uint8_t> keptPlanes(const CMultiFusion& engine, int plane) {
-  Stack<const uint8_t> stack{{}, engine.iAlignNum};
-  for (int k = 0; k < stack.depth; ++k) stack.layers[k] = engine.alignImg[k].plane[plane];
   return stack;
 }
 

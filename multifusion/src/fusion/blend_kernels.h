@@ -25,6 +25,16 @@ struct Stack {
   }
 };
 
+inline constexpr int kLuma = 0;
+inline constexpr int kChroma = 1;
+
+/// A plane of each kept frame.
+inline Stack<const uint8_t> keptPlanes(const CMultiFusion& engine, int plane) {
+  Stack<const uint8_t> stack{{}, engine.iAlignNum};
+  for (int k = 0; k < stack.depth; ++k) stack.layers[k] = engine.alignImg[k].plane[plane];
+  return stack;
+}
+
 /// What the weights of a pixel add up to.
 inline constexpr int kFullWeight = 256;
 

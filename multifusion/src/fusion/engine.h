@@ -3,13 +3,61 @@
 
 #include <algorithm>
 
+#include "multifusion/src/linear_resize.h"
 #include "multifusion/src/results.h"
+#include "multifusion/src/step_timer.h"
+#include "utils/src/plane.h"
 #include "zev/multi_fusion.h"
 
 namespace zev::fusion {
 
 /// Ghosts are looked for at every 8th pixel of every 8th row.
 inline constexpr int kGhostScale = 8;
+inline constexpr uint8_t kGhostThreshold = 10;
+
+// Hosts parse these site numbers, so they stay fixed.
+inline constexpr LogSite kGhostDetectionSite{"doGetGhost", 1638};
+inline constexpr LogSite kGhostCleanUpSite{"doGhostPostprocess", 1696};
+inline constexpr LogSite kWeightSite{"doGetGhostWeight", 1808};
+inline constexpr LogSite kBlendSite{"fusionByWeight", 2003};
+
+/// The side of the grid on which ghosts are found, for a frame's side.
+int gridSide(int side, int scale);
+
+/// The cells of a grid that stand for pixels of the frame.
+Plane contentOf(Plane grid, int width, int height, int scale);
+
+/// Turns a raw ghost grid into a soft one in place: specks dropped, ghosts widened and blurred.
+[[nodiscard]] bool cleanGrid(Plane grid);
+
+/// The ghost grids of the kept frames, cleaned apart from their masks, and their enlargement to the
+/// frame's size, which jobs can make a band of rows at a time: the same bytes as each whole mask.
+class CleanGhosts {
+ public:
+  /// Room for the grids of `engine`'s kept frames and for `workers` jobs enlarging them at once.
+  CleanGhosts(const CMultiFusion& engine, int workers);
+
+  /// Whether its memory could be had.
+  bool valid() const { return grids_ && enlarge_.valid(); }
+
+  /// Cleans the raw grid that detection left in each kept frame's mask, a frame per job on the
+  /// engine's pool. The masks stay as they are. @return false when memory runs out.
+  [[nodiscard]] bool clean(CMultiFusion& engine);
+
+  /// The share of clean() of one of `workerCount` jobs.
+  [[nodiscard]] bool clean(const CMultiFusion& engine, int worker, int workerCount);
+
+  /// Rows `band` of the mask of kept frame `frame`, from 1, into `rows`, whose row 0 is the band's
+  /// first. Each of the jobs at once has its own `worker` index.
+  void enlarge(int frame, RowBand band, Plane rows, int worker);
+
+ private:
+  Plane grid(int frame) const;
+
+  int frames_, gridWidth_, gridHeight_, width_, height_;
+  Buffer<uint8_t> grids_;  ///< Frame 1 first.
+  LinearResize enlarge_;
+};
 
 /// How far apart two box sums are, also when they have wrapped.
 inline int64_t distanceOf(uint32_t a, uint32_t b) { return std::min(a - b, b - a); }

@@ -3,14 +3,18 @@
 #include "zev/ghost_mask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "multifusion/src/erosion.h"
 #include "multifusion/src/fusion/engine.h"
-#include "multifusion/src/opencv_adapter.h"
+#include "multifusion/src/gaussian_smoothing.h"
+#include "multifusion/src/linear_resize.h"
 #include "multifusion/src/regions.h"
 #include "multifusion/src/step_timer.h"
 #include "utils/src/buffer.h"
+#include "utils/src/jobs.h"
 #include "zev/regions.h"
 
 using namespace zev;
@@ -19,24 +23,10 @@ using namespace zev::fusion;
 namespace {
 
 constexpr LogSite kOneMaskSite{"detectGhost", 866};
-constexpr LogSite kGhostDetectionSite{"doGetGhost", 1638};
-constexpr LogSite kGhostCleanUpSite{"doGhostPostprocess", 1696};
 
 constexpr uint8_t kStill = 255;
-constexpr uint8_t kGhostThreshold = 10;
 constexpr int kSmoothingWidth = 13;
 constexpr int kLargestSpeck = 25;
-
-int gridSide(int side, int scale) {
-  const int64_t cells = std::max<int64_t>(divideOrZero<int64_t>(side, scale), 256);
-  return static_cast<int>((cells + 15) / 16 * 16);
-}
-
-/// The cells of a grid that stand for pixels of the frame.
-Plane contentOf(Plane grid, int width, int height, int scale) {
-  return grid.window(0, 0, std::min((width - 1) / scale + 1, grid.width),
-                     std::min((height - 1) / scale + 1, grid.height));
-}
 
 /// Fills a grid with every `scale`th pixel of a frame, and smooths it along the rows.
 bool sample(ConstPlane frame, int scale, Plane grid) {
@@ -50,7 +40,15 @@ bool sample(ConstPlane frame, int scale, Plane grid) {
   for (int y = content.height; y < grid.height; ++y) {
     std::memcpy(grid.row(y), grid.row(y - 1), grid.width);
   }
-  return opencv::smoothGaussian(grid, grid, kSmoothingWidth, 1, 0);
+  return smoothGaussian(grid, grid, kSmoothingWidth, 1, 0);
+}
+
+/// What a grid stretches over a mask: the content of the engine's grid of a frame of the mask's
+/// size, and any other grid whole.
+Plane mappedPart(Plane grid, int width, int height) {
+  const bool isEnginesGrid =
+      grid.width == gridSide(width, kGhostScale) && grid.height == gridSide(height, kGhostScale);
+  return isEnginesGrid ? contentOf(grid, width, height, kGhostScale) : grid;
 }
 
 bool cleanAndEnlarge(ConstPlane raw, Plane mask) {
@@ -58,17 +56,33 @@ bool cleanAndEnlarge(ConstPlane raw, Plane mask) {
   if (!cells || raw.empty() || mask.empty()) return false;
   const Plane grid{cells.get(), raw.width, raw.height};
   std::memcpy(grid.data, raw.data, raw.area());
+  return cleanGrid(grid) && resizeLinear(mappedPart(grid, mask.width, mask.height), mask);
+}
 
-  const int kernel = 2 * (std::min(grid.width, grid.height) / 40) + 1;
-  const bool isEnginesGrid = grid.width == gridSide(mask.width, kGhostScale) &&
-                             grid.height == gridSide(mask.height, kGhostScale);
-  const Plane content =
-      isEnginesGrid ? contentOf(grid, mask.width, mask.height, kGhostScale) : grid;
-  return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
-                           kEightNeighbours) == kDone &&
-         opencv::erode(grid) && opencv::erode(grid) &&
-         opencv::smoothGaussian(grid, grid, kernel, kernel, 0) &&
-         opencv::resizeBilinear(content, mask);
+struct GhostJob {
+  CleanGhosts& ghosts;
+  CMultiFusion& engine;
+  int jobCount;
+  std::atomic<bool> failed{false};
+};
+
+void* cleanFrames(CZEVParallelParam* worker, void* argument) {
+  auto& job = *static_cast<GhostJob*>(argument);
+  if (!job.ghosts.clean(job.engine, worker->index, job.jobCount)) job.failed = true;
+  return nullptr;
+}
+
+void* enlargeBand(CZEVParallelParam* worker, void* argument) {
+  auto& job = *static_cast<GhostJob*>(argument);
+  const CMultiFusion& engine = job.engine;
+  if (worker->index >= job.jobCount) return nullptr;
+  const RowBand band = rowBand(job.jobCount, worker->index, engine.iHeight, 1);
+  for (int frame = 1; frame < engine.iAlignNum; ++frame) {
+    const Plane mask{engine.pGhost[frame], engine.iWidth, engine.iHeight};
+    job.ghosts.enlarge(frame, band, mask.window(0, band.begin, mask.width, band.size()),
+                       worker->index);
+  }
+  return nullptr;
 }
 
 /// Runs `work` on a worker's frames: its own, or all for a lone worker. The key frame is nobody's.
@@ -81,6 +95,57 @@ int forOwnFrames(int workerCount, int workerIndex, int frameCount, const Work& w
 }
 
 }  // namespace
+
+int zev::fusion::gridSide(int side, int scale) {
+  const int64_t cells = std::max<int64_t>(divideOrZero<int64_t>(side, scale), 256);
+  return static_cast<int>((cells + 15) / 16 * 16);
+}
+
+Plane zev::fusion::contentOf(Plane grid, int width, int height, int scale) {
+  return grid.window(0, 0, std::min((width - 1) / scale + 1, grid.width),
+                     std::min((height - 1) / scale + 1, grid.height));
+}
+
+bool zev::fusion::cleanGrid(Plane grid) {
+  const int kernel = 2 * (std::min(grid.width, grid.height) / 40) + 1;
+  return RemoveSmallRegion(grid.width, grid.height, grid.data, nullptr, kLargestSpeck,
+                           kEightNeighbours) == kDone &&
+         erode(grid) && erode(grid) && smoothGaussian(grid, grid, kernel, kernel, 0);
+}
+
+CleanGhosts::CleanGhosts(const CMultiFusion& engine, int workers)
+    : frames_(engine.iAlignNum),
+      gridWidth_(engine.iSmallW),
+      gridHeight_(engine.iSmallH),
+      width_(engine.iWidth),
+      height_(engine.iHeight),
+      grids_(allocate<uint8_t>(areaOf(gridWidth_, gridHeight_) * std::max(frames_ - 1, 1))),
+      enlarge_(mappedPart(grid(1), width_, height_).width,
+               mappedPart(grid(1), width_, height_).height, width_, height_, workers) {}
+
+Plane CleanGhosts::grid(int frame) const {
+  return {grids_.get() + (frame - 1) * areaOf(gridWidth_, gridHeight_), gridWidth_, gridHeight_};
+}
+
+bool CleanGhosts::clean(CMultiFusion& engine) {
+  const int jobCount = std::clamp(frames_ - 1, 1, CZEVPThreadPool::kMaxWorkers);
+  GhostJob job{*this, engine, jobCount};
+  runJobs(engine.parallel, cleanFrames, &job, jobCount);
+  return !job.failed;
+}
+
+bool CleanGhosts::clean(const CMultiFusion& engine, int worker, int workerCount) {
+  for (int frame = 1 + worker; frame < frames_; frame += workerCount) {
+    const Plane cells = grid(frame);
+    std::memcpy(cells.data, engine.pGhost[frame], cells.area());
+    if (!cleanGrid(cells)) return false;
+  }
+  return true;
+}
+
+void CleanGhosts::enlarge(int frame, RowBand band, Plane rows, int worker) {
+  enlarge_.makeRows(mappedPart(grid(frame), width_, height_), rows, band, worker);
+}
 
 int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int& smallHeight) {
   smallWidth = gridSide(width, scale);
@@ -126,9 +191,17 @@ int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
   });
 }
 
+// The grids are cleaned a frame per job, and then each job enlarges a band of every mask, which
+// keeps all the jobs busy whatever the number of frames.
 int CMultiFusion::doGhostPostprocess(int) {
   const StepTimer timer(kGhostCleanUpSite);
-  return runStep(SMultiFusionJob::kCleanGhosts, iJobNum);
+  if (iAlignNum < 1) return kCannotServe;
+  const int jobCount = std::clamp(iJobNum, 1, CZEVPThreadPool::kMaxWorkers);
+  CleanGhosts ghosts(*this, jobCount);
+  if (!ghosts.valid() || !ghosts.clean(*this)) return kCannotServe;
+  GhostJob job{ghosts, *this, jobCount};
+  runJobs(parallel, enlargeBand, &job, jobCount);
+  return kDone;
 }
 
 int CMultiFusion::doGhostPostprocessThread(int workerCount, int workerIndex, int) {
