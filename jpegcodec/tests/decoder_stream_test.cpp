@@ -271,6 +271,40 @@ TEST(DamagedScan, IsGreyFromAnyCutBetweenRestartsAtEveryScale) {
   }
 }
 
+TEST(DamagedScan, IsReadAlikeBackwardsAndForwardsWhereverItIsCutOff) {
+  for (const int restartInterval : {0, 1, 2, 5}) {
+    const Bytes sound = makeFile({.width = 80, .height = 48, .restartInterval = restartInterval});
+    std::vector<Bytes> files = {sound};
+    if (restartInterval != 0) {
+      // Without its second restart marker, the blocks up to the third are grey.
+      const size_t second = markerAt(sound, kRst0 + 1);
+      files.push_back(joined({slice(sound, 0, second), slice(sound, second + 2)}));
+    }
+    for (const Bytes& file : files) {
+      for (size_t size = segmentEnd(file, markerAt(file, kSos)); size <= file.size();
+           size += kSlowBuild ? 29 : 3) {
+        SCOPED_TRACE(testing::Message()
+                     << "restarts " << restartInterval << ", "
+                     << (file == sound ? "sound" : "damaged") << ", cut at " << size);
+        const Bytes cut = slice(file, 0, size);
+        DecoderHost forward(cut);
+        std::vector<Decoded> mcus;
+        for (int mcu = 0; mcu < 15; ++mcu) {
+          mcus.push_back(forward.read(JPG_LAYER_COEFFICIENTS, mcu % 5, mcu / 5, 1));
+        }
+        // Without an index, with one that fills as it goes, and with a complete one.
+        for (const int interval : {0, 1, 3}) {
+          DecoderHost backward(cut, decoderParam(interval));
+          if (interval == 3) backward.buildIndex();
+          for (int mcu = 14; mcu >= 0; --mcu) {
+            ASSERT_EQ(backward.read(JPG_LAYER_COEFFICIENTS, mcu % 5, mcu / 5, 1), mcus[mcu]) << mcu;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(DamagedScan, ResynchronisesAtRestartMarkers) {
   const Bytes file = makeFile({.width = 64, .height = 8, .components = 1, .restartInterval = 1});
   const size_t second = markerAt(file, kRst0 + 2), third = markerAt(file, kRst0 + 3),

@@ -103,10 +103,6 @@ int64_t residentBytes() {
 }
 
 TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
-  // 66 million MCUs, of which the data holds the first few.
-  const Bytes sound = makeFile({.width = 64, .height = 64, .components = 1, .restartInterval = 3});
-  const Bytes file = slice(patched(sound, markerAt(sound, 0xC0) + 5, {0xFC, 0xEB, 0xFF, 0xDE}), 0,
-                           segmentEnd(sound, markerAt(sound, 0xDA)) + 400);
   struct Listener {
     int calls = 0;
   } listener;
@@ -114,8 +110,30 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     ++static_cast<Listener*>(heard)->calls;
     return 0;
   };
-  for (const int64_t interval : {1, 64}) {
-    SCOPED_TRACE(interval);
+  // Codes of three symbols leave the bits 11 unassigned: a block that begins with them takes no
+  // bits, and so do all after it.
+  const Bytes shortCodes = {0xFF, 0xC4, 0, 42, 0x00, 0, 3, 0, 0, 0,    0, 0, 0, 0,   0,
+                            0,    0,    0, 0,  0,    0, 0, 1, 2, 0x10, 0, 3, 0, 0,   0,
+                            0,    0,    0, 0,  0,    0, 0, 0, 0, 0,    0, 0, 1, 0x11};
+  const struct {
+    const char* name;
+    int restartInterval;
+    Bytes tables;
+    int64_t interval;
+    bool greyAtTheEnd;
+  } cases[] = {
+      {"restarts", 3, {}, 1, true},
+      {"restarts, a coarse index", 3, {}, 64, true},
+      {"blocks of no bits", 0, shortCodes, 1, false},
+  };
+  for (const auto& [name, restartInterval, tables, interval, greyAtTheEnd] : cases) {
+    SCOPED_TRACE(name);
+    // 66 million MCUs, of which the data holds the first few.
+    const Bytes sound =
+        makeFile({.width = 64, .height = 64, .components = 1, .restartInterval = restartInterval});
+    const size_t scan = segmentEnd(sound, markerAt(sound, 0xDA));
+    const Bytes huge = patched(sound, markerAt(sound, 0xC0) + 5, {0xFC, 0xEB, 0xFF, 0xDE});
+    const Bytes file = inserted(slice(huge, 0, scan + 400), markerAt(sound, 0xDA), tables);
     const int64_t before = residentBytes();
     const auto start = std::chrono::steady_clock::now();
     DecoderHost host(file, decoderParam(interval));
@@ -130,7 +148,8 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     EXPECT_EQ(index.size, 16 + 6 * (8187 / interval + 1) * 8094);
     const Decoded last = host.read(JPG_LAYER_YCBCR, 8187, 8093, 1);
     EXPECT_EQ(last.result, JPG_OK);
-    EXPECT_TRUE(std::ranges::all_of(last.planes[0], [](uint8_t sample) { return sample == 128; }));
+    const auto isGrey = [](uint8_t sample) { return sample == 128; };
+    EXPECT_TRUE(!greyAtTheEnd || std::ranges::all_of(last.planes[0], isGrey));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(listener.calls, 3 * 10);
     EXPECT_LT(took, std::chrono::milliseconds(kSlowBuild ? 1000 : 100));

@@ -9,6 +9,8 @@
 namespace zev::jpeg {
 namespace {
 
+constexpr int64_t kClearedInPlace = 1 << 20;
+
 int64_t entrySize(const IndexShape& shape) {
   return int64_t{sizeof(uint32_t)} + shape.components * int64_t{sizeof(int16_t)};
 }
@@ -28,10 +30,16 @@ int intervalForBudget(const IndexShape& shape, int64_t budget) {
 int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& shape,
                int interval) {
   const int64_t size = indexRecordSize(shape, interval);
-  // A fresh block rather than the old one cleared: its entries are only touched as they are
-  // recorded, so the record of an image that is mostly cut off costs little.
-  release(hooks, index.record);
-  void* const memory = allocateCleared<uint8_t>(hooks, size);
+  // A small record is cleared in place. A large one gets fresh memory instead, whose pages its
+  // entries touch only as they are recorded: so the record of an image that is mostly cut off
+  // costs little.
+  void* memory = index.record;
+  if (size == index.recordSize && size <= kClearedInPlace) {
+    JpgMemSet(memory, 0, index.recordSize);
+  } else {
+    release(hooks, memory);
+    memory = allocateCleared<uint8_t>(hooks, size);
+  }
   JpgMcuIndexInfo* const second = index.second;
   index = {};
   index.second = second;

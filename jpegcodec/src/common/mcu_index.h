@@ -19,8 +19,9 @@ int64_t indexRecordSize(const IndexShape& shape, int interval);
 /// one per MCU row.
 int intervalForBudget(const IndexShape& shape, int64_t budget);
 
-/// Gives the holder an empty record with a positive interval, in fresh memory whose pages the
-/// entries touch only as they are recorded (unless a memory hook gave it).
+/// Gives the holder an empty record with a positive interval: in its old memory if that fits and is
+/// small, and else in fresh memory whose pages the entries touch only as they are recorded (unless
+/// a memory hook gave it).
 /// @return 0, or JPG_ERR_NOMEM with a holder that has no record and nothing to fill.
 int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& shape,
                int interval);

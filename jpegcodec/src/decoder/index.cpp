@@ -1,6 +1,8 @@
 #include "jpegcodec/src/decoder/index.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <utility>
 
 #include "jpegcodec/src/common/markers.h"
@@ -70,16 +72,34 @@ int jumpTo(JpgDecContext& decoder, int column, int row, uint32_t position,
   return result;
 }
 
-/// Goes on to a later MCU as the MCUs between, which are grey once the data has ended, would.
-void leapTo(JpgDecContext& decoder, int column, int row) {
-  const JpgHufReader& reader = *decoder.reader;
-  const int restartAt = currentMcu(decoder) + std::max(reader.mcusToRestart, 0);
-  if (reader.restartInterval != 0 && restartAt < mcuNumber(decoder, column, row)) {
-    for (JpgCompInfo* component : scanComponentsOf(decoder)) component->predictor = 0;
+/// What parsing an MCU may change, besides the restart state.
+struct ParseState {
+  explicit ParseState(const JpgDecContext& decoder) : position(bitPosition(*decoder.reader)) {
+    std::ranges::transform(scanComponentsOf(decoder), predictors.begin(),
+                           [](const JpgCompInfo* component) { return component->predictor; });
   }
-  decoder.mcuColumn = column;
-  decoder.mcuRow = row;
-  deriveRestartState(decoder);
+  bool operator==(const ParseState&) const = default;
+
+  uint32_t position;
+  std::array<int, std::extent_v<decltype(JpgDecContext::scanComponents)>> predictors{};
+};
+
+/// Moves on by `count` MCUs that take no bits: those that repeat an MCU that took none, or that
+/// follow the end of the data, where each restart finds the marker that ended it.
+void leap(JpgDecContext& decoder, int count) {
+  JpgHufReader& reader = *decoder.reader;
+  const int interval = reader.restartInterval, due = std::max(reader.mcusToRestart, 0);
+  if (interval != 0 && count > due) {
+    const int afterFirst = count - due - 1;
+    reader.nextRestart = (reader.nextRestart + 1 + afterFirst / interval) % kRestartMarkerCount;
+    reader.mcusToRestart = interval - 1 - afterFirst % interval;
+    for (JpgCompInfo* component : scanComponentsOf(decoder)) component->predictor = 0;
+  } else if (interval != 0) {
+    reader.mcusToRestart -= count;
+  }
+  const int mcu = currentMcu(decoder) + count;
+  decoder.mcuColumn = mcu % decoder.scanMcusPerRow;
+  decoder.mcuRow = mcu / decoder.scanMcusPerRow;
 }
 
 int rewind(JpgDecContext& decoder) {
@@ -104,18 +124,39 @@ int approach(JpgDecContext& decoder, int column, int row) {
 
 }  // namespace
 
-int seekMcu(JpgDecContext& decoder, int column, int row) {
-  if (const int result = approach(decoder, column, row)) return result;
-  while (currentMcu(decoder) < mcuNumber(decoder, column, row)) {
-    if (isScanDataOver(*decoder.reader)) {
-      leapTo(decoder, column, row);
-      break;
-    }
+int parseMcus(JpgDecContext& decoder, int end) {
+  const JpgHufReader& reader = *decoder.reader;
+  while (currentMcu(decoder) < end) {
+    const ParseState before(decoder);
     decoder.functions.updateIndex(&decoder);
     if (const int result = decoder.functions.mcu[JPG_LAYER_STREAM](&decoder, 0, 0)) return result;
     advanceMcu(decoder);
+    const int left = end - currentMcu(decoder);
+    if (isScanDataOver(reader)) {
+      leap(decoder, left);
+    } else if (ParseState(decoder) == before) {
+      // The MCUs up to the next restart start as this one did, so they end as it did.
+      leap(decoder, reader.restartInterval == 0 ? left : std::clamp(reader.mcusToRestart, 0, left));
+    }
   }
   return JPG_OK;
+}
+
+int parseRow(JpgDecContext& decoder) {
+  const ParseState before(decoder);
+  const int result = parseMcus(decoder, (decoder.mcuRow + 1) * decoder.scanMcusPerRow);
+  if (result != JPG_OK) return result;
+  // Without restarts, a row that took no bits is the last that can change anything.
+  const bool idle = decoder.reader->restartInterval == 0 && ParseState(decoder) == before;
+  if (idle || isScanDataOver(*decoder.reader)) {
+    leap(decoder, mcuNumber(decoder, 0, decoder.scanMcuRows) - currentMcu(decoder));
+  }
+  return JPG_OK;
+}
+
+int seekMcu(JpgDecContext& decoder, int column, int row) {
+  if (const int result = approach(decoder, column, row)) return result;
+  return parseMcus(decoder, mcuNumber(decoder, column, row));
 }
 
 int buildIndex(JpgDecContext& decoder) {

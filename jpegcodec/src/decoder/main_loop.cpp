@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "jpegcodec/src/decoder/geometry.h"
+#include "jpegcodec/src/decoder/index.h"
 #include "jpegcodec/src/decoder/progressive_rows.h"
-#include "jpegcodec/src/decoder/reader.h"
 
 namespace zev::jpeg {
 namespace {
@@ -20,6 +20,7 @@ int reportProgress(const JpgDecContext& decoder, int done, int total) {
 
 /// Decodes what is left of the current MCU row.
 int decodeBaselineRow(JpgDecContext& decoder, int outputRow) {
+  if (decoder.mcuMode == JPG_LAYER_STREAM) return parseRow(decoder);
   JpgDecMcuFunc* const decode = decoder.functions.mcu[decoder.mcuMode];
   int column = 0;
   do {
@@ -34,9 +35,6 @@ int decodeBaselineRows(JpgDecContext& decoder, int rows) {
   if (decoder.positionLost) return JPG_ERR_STREAM;
   for (int row = 0; row < rows && !isScanOver(); ++row) {
     if (const int result = decodeBaselineRow(decoder, row)) return result;
-    // Parsing alone, as an index build does, has nothing left to find once the data has ended.
-    const bool parses = decoder.mcuMode == JPG_LAYER_STREAM;
-    if (parses && isScanDataOver(*decoder.reader)) decoder.mcuRow = decoder.scanMcuRows;
     if (isScanOver()) break;
     if (const int result = reportProgress(decoder, row + 1, rows)) return result;
   }
