@@ -3,6 +3,7 @@
 #include "multifusion/src/fusion/blend_kernels.h"
 #include "multifusion/tests/burst.h"
 #include "testing/bytes.h"
+#include "testing/faults.h"
 #include "testing/log_capture.h"
 #include "testing/simd.h"
 
@@ -54,6 +55,87 @@ TEST(BlendKernels, MatchTheirPlainTwinsAtEveryDepth) {
   });
 }
 
+/// A burst of noise in which each shot has patches of other noise: ghosts of every shape.
+std::vector<Frame> randomBurst(int width, int height, int count, unsigned seed) {
+  Frame still(width, height);
+  still.bytes = randomBytes(still.bytes.size(), seed);
+  std::vector<Frame> shots(count, still);
+  for (int k = 1; k < count; ++k) {
+    const Bytes patches = randomBytes(still.bytes.size(), seed + k);
+    for (size_t i = 0; i < patches.size(); ++i) {
+      if ((i / 37 + i / width / 11 * k) % 5 == 0) shots[k].bytes[i] = patches[i];
+    }
+  }
+  return shots;
+}
+
+/// Runs each step by itself, as a host can.
+int fuseStepByStep(Burst& burst, CMultiFusion& engine) {
+  burst.loadInto(engine);
+  for (const int result : {engine.imageAlignGlobalAverageLight(), engine.doGetGhost(),
+                           engine.doGhostPostprocess(0), engine.doGetGhostWeight(0)}) {
+    if (result != 0) return result;
+  }
+  imgCopy(&engine.inputImg[0], &burst.output);
+  return engine.fusionByWeight(&burst.output, 0);
+}
+
+TEST(Blend, WeighsAndBlendsInOnePassAsTheStepsDoApart) {
+  // Rows are weighed in runs of 512 pixels: widths below, at and past a run, with a tail.
+  const std::pair<const char*, std::vector<Frame>> cases[] = {
+      {"scene, 7 frames", scene::burst(scene::photograph(1032, 96), 7, 6)},
+      {"scene, 2 frames", scene::burst(scene::photograph(512, 64), 2, 6)},
+      {"noise, 5 frames", randomBurst(648, 50, 5, 1)},
+      {"noise, 3 frames", randomBurst(200, 258, 3, 2)}};
+  forEachSimdTarget([&] {
+    for (const auto& [name, shots] : cases) {
+      Burst onePass(shots), apart(shots);
+      ASSERT_EQ(onePass.fuse(0), 0) << name;
+      CMultiFusion engine;
+      ASSERT_EQ(fuseStepByStep(apart, engine), 0) << name;
+      ASSERT_EQ(engine.iAlignNum, onePass.count()) << name;
+      EXPECT_TRUE(sameBytes(onePass.fused.bytes, apart.fused.bytes)) << name;
+      EXPECT_NE(onePass.fused.bytes, onePass.frames[0].bytes) << name;
+    }
+  });
+}
+
+TEST(Blend, MakesTheWeightPlanesOnlyForTheStepsApart) {
+  const std::vector<Frame> shots = randomBurst(160, 120, 3, 3);
+  Burst expected(shots), burst(shots);
+  ASSERT_EQ(expected.fuse(0), 0);
+  CMultiFusion engine;
+  burst.alignIn(engine);
+  ASSERT_EQ(engine.doGetGhost(), 0);
+  ASSERT_EQ(engine.doGhostPostprocess(0), 0);
+  {
+    const Fault noMemory(Resource::kMemory, 0, Fault::kFromThenOn);
+    EXPECT_EQ(engine.doGetGhostWeight(0), 1);
+    EXPECT_EQ(engine.doGetGhostWeightThreadNeon(1, 0, 0), 1);
+    EXPECT_EQ(engine.doGetGhostWeightThread(1, 0, 0), 1);
+    EXPECT_TRUE(noMemory.struck());
+  }
+  EXPECT_EQ(engine.pWeight[0], nullptr);
+  EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 1);
+  EXPECT_EQ(engine.fusionByWeightThread(1, 0, &burst.output, 0), 1);
+  EXPECT_TRUE(burst.outputIsUntouched());
+
+  // A job can be the first to make them.
+  EXPECT_EQ(engine.doGetGhostWeightThreadNeon(1, 0, 0), 0);
+  ASSERT_NE(engine.pWeight[engine.iAlignNum - 1], nullptr);
+  imgCopy(&engine.inputImg[0], &burst.output);
+  EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 0);
+  EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
+
+  // The one pass frees them, as they would no longer match the masks.
+  Burst again(shots);
+  again.loadInto(engine);
+  ASSERT_EQ(engine.process(&again.output), 0);
+  EXPECT_EQ(engine.pWeight[0], nullptr);
+  EXPECT_TRUE(sameBytes(again.fused.bytes, expected.fused.bytes));
+  EXPECT_EQ(engine.fusionByWeight(&again.output, 0), 1);
+}
+
 TEST(Blend, GivesTheKeyFrameWhatTruncationLeaves) {
   const struct {
     int frames, key, other, plainKey, plainOther;
@@ -61,8 +143,10 @@ TEST(Blend, GivesTheKeyFrameWhatTruncationLeaves) {
   for (const auto& c : cases) {
     Burst burst(std::vector(c.frames, flatFrame(16, 4, 9)));
     CMultiFusion engine;
-    burst.loadInto(engine);
-    ASSERT_EQ(engine.process(&burst.output), 0);
+    burst.alignIn(engine);
+    ASSERT_EQ(engine.doGetGhost(), 0);
+    ASSERT_EQ(engine.doGhostPostprocess(0), 0);
+    ASSERT_EQ(engine.doGetGhostWeight(0), 0);
     const auto weights = [&] {
       return std::pair<int, int>(engine.pWeight[0][63], engine.pWeight[1][0]);
     };

@@ -263,6 +263,31 @@ TEST(Fusion, TakesItsFramesInOrderAndCanStartOver) {
   }
 }
 
+TEST(Fusion, StartsOverWithTheSameBurstShapeOrAnother) {
+  const std::vector<Frame> wide = burstWithObject(scene::photograph(320, 240), 3),
+                           narrow = burstWithObject(scene::photograph(160, 120), 3),
+                           longer = burstWithObject(scene::photograph(160, 120), 4);
+  CMultiFusion engine;
+  for (const auto* shots : {&wide, &wide, &narrow, &longer, &longer, &wide}) {
+    Burst expected(*shots), burst(*shots);
+    ASSERT_EQ(expected.fuse(1), 0);
+    const bool sameShape = engine.iWidth == burst.width && engine.iHeight == burst.height &&
+                           engine.iFrameNum == burst.count();
+    const unsigned char* masks = engine.pGhost[0];
+    {
+      // A burst of the last one's shape keeps its planes, and needs no memory.
+      const Fault noMemory(Resource::kMemory, 0, Fault::kFromThenOn);
+      EXPECT_EQ(engine.Init(burst.width, burst.height, burst.count(), 1), sameShape ? 0 : 1);
+    }
+    burst.loadInto(engine, 1);
+    if (sameShape) {
+      EXPECT_EQ(engine.pGhost[0], masks);
+    }
+    ASSERT_EQ(engine.process(&burst.output), 0);
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
+  }
+}
+
 TEST(Fusion, StepsRefuseToRunOutOfOrder) {
   Burst burst({flatFrame(96, 96, 1)});
   CMultiFusion engine;
