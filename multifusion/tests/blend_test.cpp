@@ -20,18 +20,29 @@ Stack<T> slices(std::vector<Sample>& samples, int depth) {
 }
 
 TEST(BlendKernels, DivideEveryMaskByEveryTotalExactly) {
-  constexpr size_t kCount = 256 * (5 * 255 + 1);
-  Bytes masks(7 * kCount);
-  for (size_t i = 0; i < kCount; ++i) {
+  // Every pair of mask and total, then a still stretch of full masks with a few lanes short of it.
+  constexpr size_t kPairs = 256 * (5 * 255 + 1), kCount = kPairs + 4096;
+  Bytes masks(7 * kCount, 255);
+  for (size_t i = 0; i < kPairs; ++i) {
     masks[kCount + i] = i % 256;
     for (int k = 2; k < 7; ++k)
       masks[k * kCount + i] = std::clamp<int>(i / 256 - (k - 2) * 255, 0, 255);
   }
+  for (size_t i = kPairs; i < kCount; i += 97) masks[(1 + i % 6) * kCount + i] = 254;
   std::vector<uint16_t> weights(masks.size()), expected(masks.size());
-  plain::weighByMasks(slices<const uint8_t>(masks, 7), slices<uint16_t>(expected, 7), kCount);
   forEachSimdTarget([&] {
-    weighByMasks(slices<const uint8_t>(masks, 7), slices<uint16_t>(weights, 7), kCount);
-    EXPECT_TRUE(weights == expected);
+    for (int depth = 1; depth <= 7; ++depth) {
+      Stack<const uint8_t> depthMasks{{}, depth};
+      Stack<uint16_t> depthWeights{{}, depth}, depthExpected{{}, depth};
+      for (int k = 0; k < depth; ++k) {
+        depthMasks.layers[k] = &masks[k * kCount];
+        depthWeights.layers[k] = &weights[k * kCount];
+        depthExpected.layers[k] = &expected[k * kCount];
+      }
+      plain::weighByMasks(depthMasks, depthExpected, kCount);
+      weighByMasks(depthMasks, depthWeights, kCount);
+      EXPECT_TRUE(weights == expected) << depth;
+    }
   });
 }
 
