@@ -66,20 +66,6 @@ TEST(BlendKernels, MatchTheirPlainTwinsAtEveryDepth) {
   });
 }
 
-/// A burst of noise in which each shot has patches of other noise: ghosts of every shape.
-std::vector<Frame> randomBurst(int width, int height, int count, unsigned seed) {
-  Frame still(width, height);
-  still.bytes = randomBytes(still.bytes.size(), seed);
-  std::vector<Frame> shots(count, still);
-  for (int k = 1; k < count; ++k) {
-    const Bytes patches = randomBytes(still.bytes.size(), seed + k);
-    for (size_t i = 0; i < patches.size(); ++i) {
-      if ((i / 37 + i / width / 11 * k) % 5 == 0) shots[k].bytes[i] = patches[i];
-    }
-  }
-  return shots;
-}
-
 /// Runs each step by itself, as a host can.
 int fuseStepByStep(Burst& burst, CMultiFusion& engine) {
   burst.loadInto(engine);

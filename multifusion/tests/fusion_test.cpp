@@ -90,6 +90,12 @@ TEST(Fusion, EqualsAPlainModelOnEveryCpu) {
     uint32_t checksum = 0;
     for (const uint8_t byte : expected) checksum = checksum * 31 + byte;
     EXPECT_EQ(checksum, 9618867u);
+
+    for (const auto& [width, height, count] : {std::tuple{648, 50, 5}, {1040, 96, 7}}) {
+      Burst noise(randomBurst(width, height, count, count));
+      ASSERT_EQ(noise.fuse(0), 0);
+      EXPECT_TRUE(sameBytes(noise.fused.bytes, modelFusion(noise.frames))) << width;
+    }
   });
 }
 
