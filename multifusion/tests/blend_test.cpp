@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "multifusion/src/fusion/blend_kernels.h"
 #include "multifusion/tests/burst.h"
 #include "testing/bytes.h"
@@ -117,8 +119,12 @@ TEST(Blend, MakesTheWeightPlanesOnlyForTheStepsApart) {
   EXPECT_EQ(engine.fusionByWeightThread(1, 0, &burst.output, 0), 1);
   EXPECT_TRUE(burst.outputIsUntouched());
 
-  // A job can be the first to make them.
-  EXPECT_EQ(engine.doGetGhostWeightThreadNeon(1, 0, 0), 0);
+  // Any of the jobs, run side by side as a host's own pool would, can be the first to make them.
+  std::vector<std::thread> jobs;
+  for (int i = 0; i < 4; ++i) {
+    jobs.emplace_back([&engine, i] { EXPECT_EQ(engine.doGetGhostWeightThreadNeon(4, i, 0), 0); });
+  }
+  for (std::thread& job : jobs) job.join();
   ASSERT_NE(engine.pWeight[engine.iAlignNum - 1], nullptr);
   imgCopy(&engine.inputImg[0], &burst.output);
   EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 0);
