@@ -73,13 +73,16 @@ class CMultiFusion {
   CMultiFusion(const CMultiFusion&) = delete;
   CMultiFusion& operator=(const CMultiFusion&) = delete;
 
-  /// Prepares for a burst, and forgets any earlier one.
+  /// Prepares for a burst, and forgets any earlier one. A burst of the same size and count keeps
+  /// the work planes, and their contents until the steps overwrite them.
   /// @return 0, or 1 for a count outside 1 to 7 or when the work planes cannot be allocated.
   ZEV_API int Init(int width, int height, int frameCount, int keyIndex);
 
   /// Takes a copy of the next frame's descriptor. Frames beyond the count are ignored. @return 0.
   ZEV_API int setInputImage(const _tag_utils_IMAGEINFO* frame);
 
+  /// Runs steps 1 to 3, then weighs and blends each band of rows in one pass, which keeps no
+  /// weights: it frees the planes of `pWeight` that step 4 made.
   /// @return As doMultiFusionProcess(); also 1 when frames are still missing, 3 when none was set.
   ZEV_API int process(_tag_utils_IMAGEINFO* output);
 
@@ -98,13 +101,15 @@ class CMultiFusion {
   ZEV_API int doGhostPostprocess(int);
   ZEV_API int doGhostPostprocessThread(int workerCount, int workerIndex, int);
 
-  /// Step 4: turns the masks into weights that add up to 256 at each pixel.
+  /// Step 4: turns the masks into weights that add up to 256 at each pixel. It and its jobs make
+  /// the planes of `pWeight` when there are none, and give 1 when they cannot be allocated.
   ZEV_API int doGetGhostWeight(int);
   ZEV_API int doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int);
   /// A variant that counts the key frame as 255 instead of 256. No step uses it.
   ZEV_API int doGetGhostWeightThread(int workerCount, int workerIndex, int);
 
-  /// Step 5: writes the weighted average into the planes of `output`.
+  /// Step 5: writes the weighted average into the planes of `output`. Gives 1 when step 4 has
+  /// made no weights.
   ZEV_API int fusionByWeight(_tag_utils_IMAGEINFO* output, int);
   ZEV_API int fusionByWeightThreadNeon(int workerCount, int workerIndex,
                                        _tag_utils_IMAGEINFO* output, int);
@@ -161,7 +166,7 @@ class CMultiFusion {
   CZEVParallel parallel;
   int iJobNum = 8;
   unsigned char* pGhost[kMaxFrames] = {};  ///< The mask of each kept frame.
-  uint16_t* pWeight[kMaxFrames] = {};      ///< The weights of each kept frame.
+  uint16_t* pWeight[kMaxFrames] = {};      ///< The weights of each kept frame, from step 4.
   int iGhostScale = 0;
   int iSmallW = 0;  ///< The grid on which ghosts are found.
   int iSmallH = 0;
@@ -171,6 +176,10 @@ class CMultiFusion {
 
   bool allocatePlanes();
   void releasePlanes();
+  [[nodiscard]] bool makeWeightPlanes();
+  void releaseWeightPlanes();
+  /// Steps 4 and 5 in one pass, without weight planes.
+  void weighAndBlend(_tag_utils_IMAGEINFO* output);
   bool hasValidBurst() const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
   /// Also room for the third plane of an I420 key frame.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "multifusion/src/fusion/blend_kernels.h"
 #include "multifusion/tests/burst.h"
 #include "testing/bytes.h"
+#include "testing/faults.h"
 #include "testing/log_capture.h"
 #include "testing/simd.h"
 
@@ -19,18 +22,29 @@ Stack<T> slices(std::vector<Sample>& samples, int depth) {
 }
 
 TEST(BlendKernels, DivideEveryMaskByEveryTotalExactly) {
-  constexpr size_t kCount = 256 * (5 * 255 + 1);
-  Bytes masks(7 * kCount);
-  for (size_t i = 0; i < kCount; ++i) {
+  // Every pair of mask and total, then a still stretch of full masks with a few lanes short of it.
+  constexpr size_t kPairs = 256 * (5 * 255 + 1), kCount = kPairs + 4096;
+  Bytes masks(7 * kCount, 255);
+  for (size_t i = 0; i < kPairs; ++i) {
     masks[kCount + i] = i % 256;
     for (int k = 2; k < 7; ++k)
       masks[k * kCount + i] = std::clamp<int>(i / 256 - (k - 2) * 255, 0, 255);
   }
+  for (size_t i = kPairs; i < kCount; i += 97) masks[(1 + i % 6) * kCount + i] = 254;
   std::vector<uint16_t> weights(masks.size()), expected(masks.size());
-  plain::weighByMasks(slices<const uint8_t>(masks, 7), slices<uint16_t>(expected, 7), kCount);
   forEachSimdTarget([&] {
-    weighByMasks(slices<const uint8_t>(masks, 7), slices<uint16_t>(weights, 7), kCount);
-    EXPECT_TRUE(weights == expected);
+    for (int depth = 1; depth <= 7; ++depth) {
+      Stack<const uint8_t> depthMasks{{}, depth};
+      Stack<uint16_t> depthWeights{{}, depth}, depthExpected{{}, depth};
+      for (int k = 0; k < depth; ++k) {
+        depthMasks.layers[k] = &masks[k * kCount];
+        depthWeights.layers[k] = &weights[k * kCount];
+        depthExpected.layers[k] = &expected[k * kCount];
+      }
+      plain::weighByMasks(depthMasks, depthExpected, kCount);
+      weighByMasks(depthMasks, depthWeights, kCount);
+      EXPECT_TRUE(weights == expected) << depth;
+    }
   });
 }
 
@@ -54,6 +68,77 @@ TEST(BlendKernels, MatchTheirPlainTwinsAtEveryDepth) {
   });
 }
 
+/// Runs each step by itself, as a host can.
+int fuseStepByStep(Burst& burst, CMultiFusion& engine) {
+  burst.loadInto(engine);
+  for (const int result : {engine.imageAlignGlobalAverageLight(), engine.doGetGhost(),
+                           engine.doGhostPostprocess(0), engine.doGetGhostWeight(0)}) {
+    if (result != 0) return result;
+  }
+  imgCopy(&engine.inputImg[0], &burst.output);
+  return engine.fusionByWeight(&burst.output, 0);
+}
+
+TEST(Blend, WeighsAndBlendsInOnePassAsTheStepsDoApart) {
+  // Rows are weighed in runs of 512 pixels: widths below, at and past a run, with a tail.
+  const std::pair<const char*, std::vector<Frame>> cases[] = {
+      {"scene, 7 frames", scene::burst(scene::photograph(1032, 96), 7, 6)},
+      {"scene, 2 frames", scene::burst(scene::photograph(512, 64), 2, 6)},
+      {"noise, 5 frames", randomBurst(648, 50, 5, 1)},
+      {"noise, 3 frames", randomBurst(200, 258, 3, 2)}};
+  forEachSimdTarget([&] {
+    for (const auto& [name, shots] : cases) {
+      Burst onePass(shots), apart(shots);
+      ASSERT_EQ(onePass.fuse(0), 0) << name;
+      CMultiFusion engine;
+      ASSERT_EQ(fuseStepByStep(apart, engine), 0) << name;
+      ASSERT_EQ(engine.iAlignNum, onePass.count()) << name;
+      EXPECT_TRUE(sameBytes(onePass.fused.bytes, apart.fused.bytes)) << name;
+      EXPECT_NE(onePass.fused.bytes, onePass.frames[0].bytes) << name;
+    }
+  });
+}
+
+TEST(Blend, MakesTheWeightPlanesOnlyForTheStepsApart) {
+  const std::vector<Frame> shots = randomBurst(160, 120, 3, 3);
+  Burst expected(shots), burst(shots);
+  ASSERT_EQ(expected.fuse(0), 0);
+  CMultiFusion engine;
+  burst.alignIn(engine);
+  ASSERT_EQ(engine.doGetGhost(), 0);
+  ASSERT_EQ(engine.doGhostPostprocess(0), 0);
+  {
+    const Fault noMemory(Resource::kMemory, 0, Fault::kFromThenOn);
+    EXPECT_EQ(engine.doGetGhostWeight(0), 1);
+    EXPECT_EQ(engine.doGetGhostWeightThreadNeon(1, 0, 0), 1);
+    EXPECT_EQ(engine.doGetGhostWeightThread(1, 0, 0), 1);
+    EXPECT_TRUE(noMemory.struck());
+  }
+  EXPECT_EQ(engine.pWeight[0], nullptr);
+  EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 1);
+  EXPECT_EQ(engine.fusionByWeightThread(1, 0, &burst.output, 0), 1);
+  EXPECT_TRUE(burst.outputIsUntouched());
+
+  // Any of the jobs, run side by side as a host's own pool would, can be the first to make them.
+  std::vector<std::thread> jobs;
+  for (int i = 0; i < 4; ++i) {
+    jobs.emplace_back([&engine, i] { EXPECT_EQ(engine.doGetGhostWeightThreadNeon(4, i, 0), 0); });
+  }
+  for (std::thread& job : jobs) job.join();
+  ASSERT_NE(engine.pWeight[engine.iAlignNum - 1], nullptr);
+  imgCopy(&engine.inputImg[0], &burst.output);
+  EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 0);
+  EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
+
+  // The one pass frees them, as they would no longer match the masks.
+  Burst again(shots);
+  again.loadInto(engine);
+  ASSERT_EQ(engine.process(&again.output), 0);
+  EXPECT_EQ(engine.pWeight[0], nullptr);
+  EXPECT_TRUE(sameBytes(again.fused.bytes, expected.fused.bytes));
+  EXPECT_EQ(engine.fusionByWeight(&again.output, 0), 1);
+}
+
 TEST(Blend, GivesTheKeyFrameWhatTruncationLeaves) {
   const struct {
     int frames, key, other, plainKey, plainOther;
@@ -61,8 +146,10 @@ TEST(Blend, GivesTheKeyFrameWhatTruncationLeaves) {
   for (const auto& c : cases) {
     Burst burst(std::vector(c.frames, flatFrame(16, 4, 9)));
     CMultiFusion engine;
-    burst.loadInto(engine);
-    ASSERT_EQ(engine.process(&burst.output), 0);
+    burst.alignIn(engine);
+    ASSERT_EQ(engine.doGetGhost(), 0);
+    ASSERT_EQ(engine.doGhostPostprocess(0), 0);
+    ASSERT_EQ(engine.doGetGhostWeight(0), 0);
     const auto weights = [&] {
       return std::pair<int, int>(engine.pWeight[0][63], engine.pWeight[1][0]);
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "examples/scene.h"
+#include "testing/bytes.h"
 #include "zev/multi_fusion.h"
 
 namespace zev::test {
@@ -21,6 +22,20 @@ inline void paint(scene::Frame& frame, SUtilsRect area, uint8_t luma) {
   for (int y = area.y; y < area.y + area.height; ++y) {
     std::fill_n(frame.luma() + y * frame.width + area.x, area.width, luma);
   }
+}
+
+/// A burst of noise in which each shot has patches of other noise: ghosts of every shape.
+inline std::vector<scene::Frame> randomBurst(int width, int height, int count, unsigned seed) {
+  scene::Frame still(width, height);
+  still.bytes = randomBytes(still.bytes.size(), seed);
+  std::vector<scene::Frame> shots(count, still);
+  for (int k = 1; k < count; ++k) {
+    const Bytes patches = randomBytes(still.bytes.size(), seed + k);
+    for (size_t i = 0; i < patches.size(); ++i) {
+      if ((i / 37 + i / width / 11 * k) % 5 == 0) shots[k].bytes[i] = patches[i];
+    }
+  }
+  return shots;
 }
 
 struct Burst {

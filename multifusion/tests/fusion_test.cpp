@@ -92,6 +92,12 @@ TEST(Fusion, EqualsAPlainModelOnEveryCpu) {
     uint32_t checksum = 0;
     for (const uint8_t byte : expected) checksum = checksum * 31 + byte;
     EXPECT_EQ(checksum, 9618867u);
+
+    for (const auto& [width, height, count] : {std::tuple{648, 50, 5}, {1040, 96, 7}}) {
+      Burst noise(randomBurst(width, height, count, count));
+      ASSERT_EQ(noise.fuse(0), 0);
+      EXPECT_TRUE(sameBytes(noise.fused.bytes, modelFusion(noise.frames))) << width;
+    }
   });
 }
 
@@ -262,6 +268,31 @@ TEST(Fusion, TakesItsFramesInOrderAndCanStartOver) {
     }
     EXPECT_EQ(engine.process(&burst.output), 0);
     EXPECT_TRUE(sameBytes(burst.fused.bytes, burst.frames[0].bytes));
+  }
+}
+
+TEST(Fusion, StartsOverWithTheSameBurstShapeOrAnother) {
+  const std::vector<Frame> wide = burstWithObject(scene::photograph(320, 240), 3),
+                           narrow = burstWithObject(scene::photograph(160, 120), 3),
+                           longer = burstWithObject(scene::photograph(160, 120), 4);
+  CMultiFusion engine;
+  for (const auto* shots : {&wide, &wide, &narrow, &longer, &longer, &wide}) {
+    Burst expected(*shots), burst(*shots);
+    ASSERT_EQ(expected.fuse(1), 0);
+    const bool sameShape = engine.iWidth == burst.width && engine.iHeight == burst.height &&
+                           engine.iFrameNum == burst.count();
+    const unsigned char* masks = engine.pGhost[0];
+    {
+      // A burst of the last one's shape keeps its planes, and needs no memory.
+      const Fault noMemory(Resource::kMemory, 0, Fault::kFromThenOn);
+      EXPECT_EQ(engine.Init(burst.width, burst.height, burst.count(), 1), sameShape ? 0 : 1);
+    }
+    burst.loadInto(engine, 1);
+    if (sameShape) {
+      EXPECT_EQ(engine.pGhost[0], masks);
+    }
+    ASSERT_EQ(engine.process(&burst.output), 0);
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
   }
 }
 

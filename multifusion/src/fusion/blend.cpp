@@ -26,14 +26,12 @@ Stack<T> stackOf(Stored* const (&planes)[CMultiFusion::kMaxFrames], int depth) {
 }
 
 template <typename Weigh>
-int weighBand(const CMultiFusion& engine, int workerCount, int workerIndex, const Weigh& weigh) {
-  if (!engine.pWeight[0]) return kCannotServe;
+void weighBand(const CMultiFusion& engine, int workerCount, int workerIndex, const Weigh& weigh) {
   const RowBand band = rowBand(workerCount, workerIndex, engine.iHeight);
   const size_t start = areaOf(engine.iWidth, band.begin);
   const int depth = std::max(engine.iAlignNum, 1);
   weigh(stackOf<const uint8_t>(engine.pGhost, depth) + start,
         stackOf<uint16_t>(engine.pWeight, depth) + start, areaOf(engine.iWidth, band.size()));
-  return kDone;
 }
 
 /// A chroma row takes the weights of its even luma row, and follows it while they are in the cache.
@@ -49,6 +47,40 @@ void blendBand(const CMultiFusion& engine, RowBand band, const _tag_utils_IMAGEI
     if (y % 2 != 0) continue;
     blendChroma(chroma + row / 2, weights + row, output.plane[kChroma] + row / 2, width);
   }
+}
+
+/// Pixels whose weights stay in the first-level cache between their making and their use.
+constexpr size_t kRun = 512;
+
+/// The weights of each run of a row go at once to its luma and, on an even row, to its chroma: the
+/// same bytes as weighBand() and then blendBand(), without planes of weights.
+void weighAndBlendBand(const CMultiFusion& engine, RowBand band,
+                       const _tag_utils_IMAGEINFO& output) {
+  const size_t width = engine.iWidth;
+  const auto luma = keptPlanes(engine, kLuma), chroma = keptPlanes(engine, kChroma);
+  const auto masks = stackOf<const uint8_t>(engine.pGhost, engine.iAlignNum);
+  uint16_t runs[CMultiFusion::kMaxFrames][kRun];
+  uint16_t* runOf[CMultiFusion::kMaxFrames];
+  for (int k = 0; k < CMultiFusion::kMaxFrames; ++k) runOf[k] = runs[k];
+  const auto weights = stackOf<uint16_t>(runOf, engine.iAlignNum);
+  const auto madeWeights = stackOf<const uint16_t>(runOf, engine.iAlignNum);
+
+  for (int y = band.begin; y < band.end; ++y) {
+    for (size_t x = 0; x < width; x += kRun) {
+      const size_t count = std::min(kRun, width - x), at = y * width + x;
+      weighByMasks(masks + at, weights, count);
+      blendByWeights(luma + at, madeWeights, output.plane[kLuma] + at, count);
+      if (y % 2 != 0) continue;
+      const size_t chromaAt = y / 2 * width + x;
+      blendByWeights(chroma + chromaAt, madeWeights, output.plane[kChroma] + chromaAt, count);
+    }
+  }
+}
+
+void* weighAndBlendJob(CZEVParallelParam* worker, void* job) {
+  const auto& [task, engine, output] = *static_cast<const SMultiFusionJob*>(job);
+  weighAndBlendBand(*engine, rowBand(worker->count, worker->index, engine->iHeight), *output);
+  return nullptr;
 }
 
 /// Bands are rounded up to even, so an earlier one can reach a few rows into the bottom border.
@@ -74,17 +106,22 @@ void averageRows(const CMultiFusion& engine, int plane, RowBand rows,
 
 int CMultiFusion::doGetGhostWeight(int) {
   const StepTimer timer(kWeightSite);
+  if (!makeWeightPlanes()) return kCannotServe;
   return runStep(SMultiFusionJob::kWeigh, iJobNum);
 }
 
 int CMultiFusion::doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int) {
-  return weighBand(*this, workerCount, workerIndex, weighByMasks);
+  if (!makeWeightPlanes()) return kCannotServe;
+  weighBand(*this, workerCount, workerIndex, weighByMasks);
+  return kDone;
 }
 
 int CMultiFusion::doGetGhostWeightThread(int workerCount, int workerIndex, int) {
-  return weighBand(*this, workerCount, workerIndex, [](auto masks, auto weights, size_t count) {
+  if (!makeWeightPlanes()) return kCannotServe;
+  weighBand(*this, workerCount, workerIndex, [](auto masks, auto weights, size_t count) {
     plain::weighByMasks(masks, weights, count, 255);
   });
+  return kDone;
 }
 
 int CMultiFusion::fusionByWeight(_tag_utils_IMAGEINFO* output, int) {
@@ -94,19 +131,31 @@ int CMultiFusion::fusionByWeight(_tag_utils_IMAGEINFO* output, int) {
 
 int CMultiFusion::fusionByWeightThreadNeon(int workerCount, int workerIndex,
                                            _tag_utils_IMAGEINFO* output, int) {
-  if (iAlignNum < 1 || !canWrite(output)) return kCannotServe;
+  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output)) return kCannotServe;
   blendBand(*this, rowBand(workerCount, workerIndex, iHeight), *output, blendByWeights);
   return kDone;
 }
 
 int CMultiFusion::fusionByWeightThread(int workerCount, int workerIndex,
                                        _tag_utils_IMAGEINFO* output, int) {
-  if (iAlignNum < 1 || !canWrite(output)) return kCannotServe;
+  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output)) return kCannotServe;
   blendBand(*this, rowBand(workerCount, workerIndex, iHeight), *output,
             [](auto chroma, auto weights, uint8_t* target, size_t count) {
               plain::blendByWeights(chroma, weights, target, count, 2);
             });
   return kDone;
+}
+
+void CMultiFusion::weighAndBlend(_tag_utils_IMAGEINFO* output) {
+  // Weights made apart would not match the masks of this pass.
+  releaseWeightPlanes();
+  {
+    // The weights are made within the blend now; hosts still look for this line.
+    const StepTimer weights(kWeightSite);
+  }
+  const StepTimer timer(kBlendSite);
+  SMultiFusionJob job{SMultiFusionJob::kBlend, this, output};
+  runJobs(parallel, weighAndBlendJob, &job, iJobNum);
 }
 
 int CMultiFusion::fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* /*output*/, int) {

@@ -26,10 +26,23 @@ Words reciprocalOf(Words divisors) {
 }
 
 void weighByMasks(Stack<const uint8_t> masks, Stack<uint16_t> weights, size_t count) {
+  // Where every mask is full, as in most of a still scene, each pixel has the same weights.
+  const int others = masks.depth - 1,
+            stillWeight = kFullWeight * 255 / (kFullWeight + 255 * others);
+  const Words full = Set(d, 255);
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
-    Words total = Set(d, kFullWeight);
-    for (int k = 1; k < masks.depth; ++k) total = Add(total, loadWidened(d, masks[k] + i));
+    Words total = Set(d, kFullWeight), lowest = full;
+    for (int k = 1; k < masks.depth; ++k) {
+      const Words mask = loadWidened(d, masks[k] + i);
+      total = Add(total, mask);
+      lowest = Min(lowest, mask);
+    }
+    if (AllTrue(d, Eq(lowest, full))) {
+      for (int k = 1; k < masks.depth; ++k) StoreU(Set(d, stillWeight), d, weights[k] + i);
+      StoreU(Set(d, kFullWeight - others * stillWeight), d, weights[0] + i);
+      continue;
+    }
     const Words reciprocal = reciprocalOf(total);
     Words rest = Set(d, kFullWeight);
     for (int k = 1; k < masks.depth; ++k) {

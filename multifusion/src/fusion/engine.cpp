@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #include "multifusion/src/step_timer.h"
 #include "utils/src/buffer.h"
@@ -95,7 +96,10 @@ CMultiFusion::CMultiFusion() { parallel.Init(iJobNum); }
 CMultiFusion::~CMultiFusion() { releasePlanes(); }
 
 int CMultiFusion::Init(int width, int height, int frameCount, int keyIndex) {
-  releasePlanes();
+  // The planes of a burst of the same shape serve again: their pages are in memory already.
+  const bool keepsPlanes =
+      pGhost[0] && width == iWidth && height == iHeight && frameCount == iFrameNum;
+  if (!keepsPlanes) releasePlanes();
   std::ranges::fill(inputImg, _tag_utils_IMAGEINFO{});
   iInputNum = 0;
   iAlignNum = 0;
@@ -114,7 +118,7 @@ int CMultiFusion::Init(int width, int height, int frameCount, int keyIndex) {
   iBlockNumY = (height - 2 * iSearchRadius) / iBlockH;
   iBlockStartX = (width - iBlockW * iBlockNumX) / 2;
   iBlockStartY = (height - iBlockH * iBlockNumY) / 2;
-  if (!allocatePlanes()) {
+  if (!keepsPlanes && !allocatePlanes()) {
     releasePlanes();
     return kCannotServe;
   }
@@ -129,9 +133,18 @@ bool CMultiFusion::allocatePlanes() {
   const size_t maskSize = std::max<size_t>(iImgSize, areaOf(iSmallW, iSmallH));
   return allocateSeries(pBlockParam, iFrameNum, areaOf(iBlockNumX, iBlockNumY)) &&
          allocateSeries(pIntegral, iFrameNum, iImgSize) &&
-         allocateSeries(pGhost, iFrameNum, maskSize) &&
-         allocateSeries(pWeight, iFrameNum, iImgSize);
+         allocateSeries(pGhost, iFrameNum, maskSize);
 }
+
+bool CMultiFusion::makeWeightPlanes() {
+  // The jobs of a step may each be the first to ask.
+  static std::mutex making;
+  const std::lock_guard lock(making);
+  if (!pWeight[0] && pGhost[0]) allocateSeries(pWeight, iFrameNum, iImgSize);
+  return pWeight[0] != nullptr;
+}
+
+void CMultiFusion::releaseWeightPlanes() { releaseSeries(pWeight); }
 
 void CMultiFusion::releasePlanes() {
   releaseSeries(pBlockParam);
@@ -141,7 +154,7 @@ void CMultiFusion::releasePlanes() {
 }
 
 int CMultiFusion::setInputImage(const _tag_utils_IMAGEINFO* frame) {
-  if (!pWeight[0] || iInputNum >= iFrameNum) return kDone;
+  if (!pGhost[0] || iInputNum >= iFrameNum) return kDone;
   const ptrdiff_t slot = std::ranges::find(frameIndex, iInputNum) - frameIndex;
   if (frame) inputImg[slot] = *frame;  // process() refuses a slot that stays empty.
   ++iInputNum;
@@ -173,13 +186,12 @@ int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
   if (const int result = doGetGhost()) return result;
   if (const int result = doGhostPostprocess(0)) return result;
 
-  doGetGhostWeight(0);
   // The blend writes every byte of planes 0 and 1; a third plane keeps the key frame's.
   copyGeometry(inputImg[0], *output);
   if (output->format == IMG_FMT_I420) {
     std::memmove(output->plane[2], inputImg[0].plane[2], static_cast<size_t>(iImgSize) / 4);
   }
-  fusionByWeight(output, 0);
+  weighAndBlend(output);
   logError("mfnr result  success use img = %d", iAlignNum);
   return kDone;
 }
