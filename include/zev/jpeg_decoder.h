@@ -83,8 +83,9 @@ ZEV_API int JpegDecoderGetProp(JpgDecContext* decoder, int64_t id, void* value, 
 /// JPG_ERR_UNSUPPORTED for an index that does not fit the image.
 ZEV_API int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* value, int64_t size);
 
-/// Decodes the next rows into the top of the planes: those below the MCU row where the decoder
-/// stands, which JpegDecoderReadMCUs() may have moved.
+/// Decodes the next rows into the top of the planes: those from the MCU row where the decoder
+/// stands, which JpegDecoderReadMCUs() may have moved. A run that ended inside a row leaves the
+/// decoder below it: the rest of that row is read without output, and the next row comes first.
 /// @param planes,pitches Three of each; a grey image uses the first.
 /// @param lines Rows of the full-size image; it is cut to those that are left, both to deliver and
 /// below the decoder. Whole MCU rows are written, as far as they lie in the image, so ask for
