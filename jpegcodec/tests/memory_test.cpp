@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "jpegcodec/tests/decoder_files.h"
+#include "jpegcodec/tests/encoder_rig.h"
 #include "testing/build_kind.h"
 #include "testing/faults.h"
 
@@ -212,6 +213,44 @@ TEST(CodecMemory, AnIndexInAHooksMemoryServesAsOneInClearedMemory) {
     recorded += unrecorded ? 0 : 1;
   }
   EXPECT_GT(recorded, 1u);
+}
+
+TEST(CodecMemory, AnEncodersIndexInAHooksMemoryCostsOnlyItsEntries) {
+  Arena arena{.scribbles = true};
+  const auto withHooks = [&](JpgEncCreateParam param) {
+    param.userData = &arena;
+    param.allocate = Arena::allocate;
+    param.release = Arena::release;
+    return param;
+  };
+  const Noise input(JPG_FMT_YUV420P, 100, 50);
+  Encoder scribbled(withHooks(input.createParam(nullptr, nullptr))), plain(input);
+  const auto record = [&](Encoder& encoder) {
+    EXPECT_EQ(encoder.set(JPG_ENC_PROP_INDEX_INTERVAL, 1), JPG_OK);
+    EXPECT_EQ(input.feed(encoder, 0, 50), JPG_OK);
+    EXPECT_EQ(JpgEncoderFlushBuf(encoder), JPG_OK);
+    JpgIndexValue index{};
+    EXPECT_EQ(encoder.get(JPG_ENC_PROP_INDEX, index), JPG_OK);
+    const auto* const bytes = static_cast<const uint8_t*>(index.record);
+    return Bytes(bytes, bytes + index.size);
+  };
+  EXPECT_EQ(record(scribbled), record(plain));
+  EXPECT_EQ(scribbled.stream.bytes, plain.stream.bytes);
+  EXPECT_GE(arena.bytes, 16u + 10 * 28);
+
+  // 16 million MCUs, whose entries nothing has recorded yet.
+  arena.scribbles = false;
+  JpgEncCreateParam param = withHooks(input.createParam(nullptr, nullptr));
+  param.width = 65502;
+  param.height = 64747;
+  const int64_t before = residentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  Encoder huge(param);
+  ASSERT_EQ(huge.created, JPG_OK);
+  EXPECT_EQ(huge.set(JPG_ENC_PROP_INDEX_INTERVAL, 1), JPG_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(kSlowBuild ? 1000 : 100));
+  EXPECT_LT(residentBytes() - before, 16 << 20);
 }
 
 TEST(CodecMemory, AnyFailedAllocationGivesAnErrorOrTheRightImage) {
