@@ -133,9 +133,6 @@ typedef struct JpgMcuIndexInfo {
   int32_t bitOffset;  ///< Moves an imported record's positions into this stream.
   JpgMcuIndex* record;
   int32_t recordSize;
-  /// Entries from the first whose memory is cleared, or recorded. The entries after them read as
-  /// not recorded, and are cleared as entries are recorded there or the index is lent.
-  int32_t clearedEntries;
   struct JpgMcuIndexInfo* second;  ///< A finer index that is filled while this one serves.
 } JpgMcuIndexInfo;
 

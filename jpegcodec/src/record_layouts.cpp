@@ -101,7 +101,6 @@ static_assert(offsetof(JpgMcuIndexInfo, toFill) == 24);
 static_assert(offsetof(JpgMcuIndexInfo, bitOffset) == 28);
 static_assert(offsetof(JpgMcuIndexInfo, record) == 32);
 static_assert(offsetof(JpgMcuIndexInfo, recordSize) == 40);
-static_assert(offsetof(JpgMcuIndexInfo, clearedEntries) == 44);
 static_assert(offsetof(JpgMcuIndexInfo, second) == 48);
 
 static_assert(sizeof(JpgDecCreateParam) == 72);

@@ -27,6 +27,12 @@ int intervalForBudget(const IndexShape& shape, int64_t budget) {
   return std::max(static_cast<int>(shape.mcusPerRow / std::max<int64_t>(entriesPerRow, 1)), 1);
 }
 
+JpgMcuIndexInfo* newIndex(const JpgHooks& hooks) {
+  static_assert(offsetof(IndexHolder, info) == 0);
+  IndexHolder* const holder = allocateZeroed<IndexHolder>(hooks);
+  return holder ? &holder->info : nullptr;
+}
+
 int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& shape,
                int interval) {
   const int64_t size = indexRecordSize(shape, interval);
@@ -43,6 +49,7 @@ int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& 
   JpgMcuIndexInfo* const second = index.second;
   index = {};
   index.second = second;
+  clearedEntries(index) = 0;
   if (!memory.block) return JPG_ERR_NOMEM;
 
   index.interval = interval;
@@ -51,7 +58,7 @@ int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& 
   index.recordSize = static_cast<int32_t>(size);
   index.record = static_cast<JpgMcuIndex*>(memory.block);
   const uint32_t entries = index.toFill;
-  index.clearedEntries = memory.cleared ? index.toFill : 0;
+  clearedEntries(index) = memory.cleared ? index.toFill : 0;
   *index.record = {JPG_MCU_INDEX_MAGIC, interval, entries, entries * shape.components};
   index.positions = reinterpret_cast<uint32_t*>(index.record + 1);
   index.predictors = reinterpret_cast<int16_t*>(index.positions + entries);
@@ -64,12 +71,12 @@ void releaseIndex(const JpgHooks& hooks, JpgMcuIndexInfo* index) {
 }
 
 void clearEntries(JpgMcuIndexInfo& index, int components, int end) {
-  const int begin = index.clearedEntries;
+  const int begin = clearedEntries(index);
   if (end <= begin) return;
   constexpr int kPositionSize = sizeof(uint32_t), kPredictorSize = sizeof(int16_t);
   JpgMemSet(index.positions + begin, 0, (end - begin) * kPositionSize);
   JpgMemSet(index.predictors + begin * components, 0, (end - begin) * components * kPredictorSize);
-  index.clearedEntries = end;
+  clearedEntries(index) = end;
 }
 
 int16_t* recordEntry(JpgMcuIndexInfo& index, int components, int entry, uint32_t position) {

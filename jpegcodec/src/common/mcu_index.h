@@ -12,6 +12,26 @@ struct IndexShape {
   int components;
 };
 
+/// A holder as the library makes it: the interface's record, and beside it how far its memory is
+/// clean. Hosts only ever see the record.
+struct IndexHolder {
+  JpgMcuIndexInfo info;
+  /// Entries from the first whose memory is cleared, or recorded. The entries after them read as
+  /// not recorded, and are cleared as entries are recorded there or the index is lent.
+  int32_t clearedEntries;
+};
+
+/// A new holder with no record. @return Null when memory runs out.
+JpgMcuIndexInfo* newIndex(const JpgHooks& hooks);
+
+/// The clean entries of a holder that newIndex() made.
+inline int32_t& clearedEntries(JpgMcuIndexInfo& index) {
+  return reinterpret_cast<IndexHolder&>(index).clearedEntries;
+}
+inline int32_t clearedEntries(const JpgMcuIndexInfo& index) {
+  return reinterpret_cast<const IndexHolder&>(index).clearedEntries;
+}
+
 /// The bytes of a record with a positive interval.
 int64_t indexRecordSize(const IndexShape& shape, int interval);
 
@@ -41,7 +61,7 @@ inline bool isComplete(const JpgMcuIndexInfo* index) {
 /// Whether an entry holds a bit position. Those past the cleared ones hold whatever their memory
 /// held.
 inline bool isRecorded(const JpgMcuIndexInfo& index, int entry) {
-  return entry < index.clearedEntries && index.positions[entry] != 0;
+  return entry < clearedEntries(index) && index.positions[entry] != 0;
 }
 
 /// Clears the entries before `end` that are not cleared yet.

@@ -20,7 +20,7 @@ IndexShape shapeOf(const JpgDecContext& decoder) {
 
 /// Puts a new holder with an empty record in the place of `slot`'s.
 int replaceIndex(JpgDecContext& decoder, JpgMcuIndexInfo*& slot, int interval) {
-  auto* const index = allocateZeroed<JpgMcuIndexInfo>(decoder.hooks);
+  JpgMcuIndexInfo* const index = newIndex(decoder.hooks);
   if (!index || resetIndex(decoder.hooks, *index, shapeOf(decoder), interval) != JPG_OK) {
     releaseIndex(decoder.hooks, index);
     return JPG_ERR_NOMEM;
@@ -217,7 +217,7 @@ int JpgDecSetIndexByMemorySize(JpgDecContext* decoder, int32_t budget) {
 int JpgDecSetIndexInfo(JpgDecContext* decoder, const JpgIndexValue* value) {
   if (!value || !value->record) return JPG_ERR_PARAM;
   if (decoder->mode != JPG_DEC_MODE_BASELINE) return JPG_ERR_UNSUPPORTED;
-  if (!decoder->index) decoder->index = allocateZeroed<JpgMcuIndexInfo>(decoder->hooks);
+  if (!decoder->index) decoder->index = newIndex(decoder->hooks);
   if (!decoder->index) return JPG_ERR_NOMEM;
 
   JpgMcuIndex head;
@@ -234,7 +234,7 @@ int JpgDecSetIndexInfo(JpgDecContext* decoder, const JpgIndexValue* value) {
     JpgMemCopy(index.record, value->record, value->size);
   }
   index.toFill = 0;
-  index.clearedEntries = index.entriesPerRow * shapeOf(*decoder).mcuRows;
+  clearedEntries(index) = index.entriesPerRow * shapeOf(*decoder).mcuRows;
   index.bitOffset = static_cast<int32_t>(decoder->reader->scanStart - index.positions[0]);
   return JPG_OK;
 }
@@ -250,7 +250,7 @@ int JpgDecIdxUpdate(JpgDecContext* decoder) {
   // Only a leap (past the data's end, or over MCUs that take no bits) or a jump by another index
   // lands beyond the cleared entries of a hook's memory. Clearing up to there could cost as much as
   // the header declares, so the entry stays unrecorded, as the leapt ones do.
-  if (entry > index->clearedEntries) return JPG_OK;
+  if (entry > clearedEntries(*index)) return JPG_OK;
   int16_t* predictors =
       recordEntry(*index, decoder->componentCount, entry, resumePosition(*decoder->reader));
   for (const JpgCompInfo* component : scanComponentsOf(*decoder)) {

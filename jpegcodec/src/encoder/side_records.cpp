@@ -31,7 +31,7 @@ bool indexFits(const JpgEncContext& encoder) {
 }
 
 int startIndex(JpgEncContext& encoder, int interval) {
-  if (!encoder.index) encoder.index = allocateZeroed<JpgMcuIndexInfo>(encoder.hooks);
+  if (!encoder.index) encoder.index = newIndex(encoder.hooks);
   if (!encoder.index) return JPG_ERR_NOMEM;
   return resetIndex(encoder.hooks, *encoder.index, shapeOf(encoder), interval);
 }
