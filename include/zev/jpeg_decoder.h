@@ -58,7 +58,8 @@ enum {
   JPG_DEC_PROP_MODE = 0x100E,    ///< int32_t: a JPG_DEC_MODE_ value.
   JPG_DEC_PROP_IS_RGB = 0x100F,  ///< int32_t: 1 when the components are named R, G and B.
   /// JpgIndexValue. Getting it lends the complete index until the decoder's index or stream is next
-  /// changed; setting it copies one that a decoder or the encoder made for this image.
+  /// changed; setting it copies one that a decoder or the encoder made for this image. A record in
+  /// the memory hook's blocks has its unrecorded entries cleared when it is first lent.
   JPG_DEC_PROP_INDEX = 0x1010,
   JPG_DEC_PROP_STREAM = 0x1011,  ///< void*, set only: a new handle to the same data and position.
   JPG_DEC_PROP_INDEX_BUDGET = 0x1012,  ///< int64_t, set only: asks for an index of about this size.
@@ -83,8 +84,9 @@ ZEV_API int JpegDecoderGetProp(JpgDecContext* decoder, int64_t id, void* value, 
 /// JPG_ERR_UNSUPPORTED for an index that does not fit the image.
 ZEV_API int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* value, int64_t size);
 
-/// Decodes the next rows into the top of the planes: those below the MCU row where the decoder
-/// stands, which JpegDecoderReadMCUs() may have moved.
+/// Decodes the next rows into the top of the planes: those from the MCU row where the decoder
+/// stands, which JpegDecoderReadMCUs() may have moved. A run that ended inside a row leaves the
+/// decoder below it: the rest of that row is read without output, and the next row comes first.
 /// @param planes,pitches Three of each; a grey image uses the first.
 /// @param lines Rows of the full-size image; it is cut to those that are left, both to deliver and
 /// below the decoder. Whole MCU rows are written, as far as they lie in the image, so ask for

@@ -70,7 +70,8 @@ enum {
   /// int64_t: asks for an MCU index with so many MCUs per entry, unless there is one already.
   JPG_ENC_PROP_INDEX_INTERVAL = 0x200D,
   /// JpgIndexValue, get only: lends the complete index, for JPG_DEC_PROP_INDEX. Only an index that
-  /// was asked for before the first rows of an image of known height becomes complete.
+  /// was asked for before the first rows of an image of known height becomes complete. Its memory,
+  /// if a hook gave it, is cleared only as entries are recorded.
   JPG_ENC_PROP_INDEX = 0x200E,
   JPG_ENC_PROP_INDEX_BUDGET = 0x200F,  ///< int64_t: asks for an index of about this many bytes.
   /// int64_t, [header]: non-zero appends the attacher record, and sets the restart interval to 0.

@@ -155,7 +155,7 @@ TEST(DecoderInterface, ReportsOnlyTheRowsThatItWrites) {
     const char* name;
     bool progressive;
     std::function<void(DecoderHost&)> before;
-    int64_t lines;  ///< Those reported, which are the image's from row 16 on.
+    int64_t top, lines;  ///< The image rows reported: `lines` of them from row `top` on.
     int result;
   } cases[] = {
       {"a whole pass, then an MCU", false,
@@ -163,21 +163,33 @@ TEST(DecoderInterface, ReportsOnlyTheRowsThatItWrites) {
          wholePass(host);
          host.read(JPG_LAYER_YCBCR, 0, 0, 1);
        },
-       0, JPG_ERR_UNSUPPORTED},
+       16, 0, JPG_ERR_UNSUPPORTED},
       {"a whole pass, then the first row", true,
        [&](DecoderHost& host) {
          wholePass(host);
          firstRow(host);
        },
-       21, JPG_OK},
-      {"a run to the end", false, [](DecoderHost& host) { host.readAll(JPG_LAYER_YCBCR); }, 0,
+       16, 21, JPG_OK},
+      {"a run to the end", false, [](DecoderHost& host) { host.readAll(JPG_LAYER_YCBCR); }, 16, 0,
        JPG_ERR_UNSUPPORTED},
-      {"a run to the end", true, [](DecoderHost& host) { host.readAll(JPG_LAYER_YCBCR); }, 0,
+      {"a run to the end", true, [](DecoderHost& host) { host.readAll(JPG_LAYER_YCBCR); }, 16, 0,
        JPG_ERR_UNSUPPORTED},
-      {"an index", false, [](DecoderHost& host) { host.buildIndex(); }, 0, JPG_ERR_UNSUPPORTED},
-      {"the first row", false, firstRow, 21, JPG_OK},
+      {"an index", false, [](DecoderHost& host) { host.buildIndex(); }, 16, 0, JPG_ERR_UNSUPPORTED},
+      {"the first row", false, firstRow, 16, 21, JPG_OK},
+      {"an MCU in the middle of a row", false,
+       [](DecoderHost& host) { host.read(JPG_LAYER_YCBCR, 1, 0, 1); }, 16, 21, JPG_OK},
+      {"an MCU in the middle of a row", true,
+       [](DecoderHost& host) { host.read(JPG_LAYER_YCBCR, 1, 0, 1); }, 16, 21, JPG_OK},
+      {"an MCU in the middle of the second row", false,
+       [](DecoderHost& host) { host.read(JPG_LAYER_YCBCR, 1, 1, 1); }, 32, 5, JPG_OK},
+      {"a run from the middle of a row into the next", false,
+       [](DecoderHost& host) { host.read(JPG_LAYER_COEFFICIENTS, 1, 0, 3); }, 32, 5, JPG_OK},
+      {"a hand-over in the middle of a row", false,
+       [](DecoderHost& host) { host.read(JPG_LAYER_STREAM, 1, 0, 1); }, 16, 21, JPG_OK},
+      {"an MCU in the middle of the last row", false,
+       [](DecoderHost& host) { host.read(JPG_LAYER_YCBCR, 0, 2, 1); }, 0, 0, JPG_ERR_UNSUPPORTED},
   };
-  for (const auto& [name, progressive, before, lines, result] : cases) {
+  for (const auto& [name, progressive, before, top, lines, result] : cases) {
     SCOPED_TRACE(testing::Message() << name << (progressive ? ", progressive" : ""));
     const Bytes file = makeFile({.width = 40, .height = 37, .progressive = progressive});
     DecoderHost host(file, decoderParam(1));
@@ -187,7 +199,7 @@ TEST(DecoderInterface, ReportsOnlyTheRowsThatItWrites) {
     EXPECT_EQ(host.scanlinesInto(output, count), result);
     EXPECT_EQ(count, lines);
     EXPECT_TRUE(sameBytes(slice(output.planes[0], 0, 40 * count),
-                          slice(modelSamples(file).planes[0], 40 * 16, 40 * (16 + count))));
+                          slice(modelSamples(file).planes[0], 40 * top, 40 * (top + count))));
   }
 }
 

@@ -8,22 +8,27 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "jpegcodec/tests/decoder_files.h"
+#include "jpegcodec/tests/encoder_rig.h"
 #include "testing/build_kind.h"
 #include "testing/faults.h"
 
 namespace zev::test {
 namespace {
 
-/// Memory hooks that hand out blocks at a chosen distance from a multiple of 16.
+/// Memory hooks that hand out blocks at a chosen distance from a multiple of 16, as the heap leaves
+/// them or filled with garbage.
 struct Arena {
   static void* allocate(uint32_t size, void* userData) {
     auto& self = *static_cast<Arena*>(userData);
     if (self.refuses) return nullptr;
     self.bytes += size;
     ++self.live;
-    return new uint8_t[size + self.skew] + self.skew;
+    uint8_t* const block = new uint8_t[size + self.skew] + self.skew;
+    if (self.scribbles) std::memset(block, Decoded::kUnwritten, size);
+    return block;
   }
 
   static void release(void* block, void* userData) {
@@ -42,6 +47,7 @@ struct Arena {
 
   int skew = 0;
   bool refuses = false;
+  bool scribbles = false;
   int live = 0;
   size_t bytes = 0;
 };
@@ -120,13 +126,15 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     int restartInterval;
     Bytes tables;
     int64_t interval;
-    bool greyAtTheEnd;
+    bool greyAtTheEnd, hooks;
   } cases[] = {
-      {"restarts", 3, {}, 1, true},
-      {"restarts, a coarse index", 3, {}, 64, true},
-      {"blocks of no bits", 0, shortCodes, 1, false},
+      {"restarts", 3, {}, 1, true, false},
+      {"restarts, a coarse index", 3, {}, 64, true, false},
+      {"blocks of no bits", 0, shortCodes, 1, false, false},
+      {"restarts, memory hooks", 3, {}, 1, true, true},
+      {"blocks of no bits, memory hooks", 0, shortCodes, 1, false, true},
   };
-  for (const auto& [name, restartInterval, tables, interval, greyAtTheEnd] : cases) {
+  for (const auto& [name, restartInterval, tables, interval, greyAtTheEnd, hooks] : cases) {
     SCOPED_TRACE(name);
     // 66 million MCUs, of which the data holds the first few.
     const Bytes sound =
@@ -136,16 +144,24 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     const Bytes file = inserted(slice(huge, 0, scan + 400), markerAt(sound, 0xDA), tables);
     const int64_t before = residentBytes();
     const auto start = std::chrono::steady_clock::now();
-    DecoderHost host(file, decoderParam(interval));
+    Arena arena;
+    JpgDecCreateParam param = hooks ? arena.param() : JpgDecCreateParam{};
+    param.indexInterval = interval;
+    DecoderHost host(file, param);
     ASSERT_EQ(host.created, JPG_OK);
     EXPECT_EQ(host.mcuCount(), int64_t{8188} * 8094);
+    // An MCU far past the data's end, before the index knows where that end is.
+    EXPECT_EQ(host.read(JPG_LAYER_YCBCR, 8000, 8000, 1).result, JPG_OK);
     host.set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {hook, &listener});
     listener.calls = 0;
     for (int build = 0; build < 3; ++build) EXPECT_EQ(host.buildIndex(), JPG_OK);
-    // The entries after the data's end stay unrecorded, and a seek leaps over their MCUs.
+    // The entries after the data's end stay unrecorded, and a seek leaps over their MCUs. Lending
+    // the index clears the hook's memory of them, as the heap has cleared its own.
     JpgIndexValue index{};
-    EXPECT_EQ(JpegDecoderGetProp(host.handle, JPG_DEC_PROP_INDEX, &index, sizeof index), JPG_OK);
-    EXPECT_EQ(index.size, 16 + 6 * (8187 / interval + 1) * 8094);
+    if (!hooks) {
+      EXPECT_EQ(JpegDecoderGetProp(host.handle, JPG_DEC_PROP_INDEX, &index, sizeof index), JPG_OK);
+      EXPECT_EQ(index.size, 16 + 6 * (8187 / interval + 1) * 8094);
+    }
     const Decoded last = host.read(JPG_LAYER_YCBCR, 8187, 8093, 1);
     EXPECT_EQ(last.result, JPG_OK);
     const auto isGrey = [](uint8_t sample) { return sample == 128; };
@@ -155,6 +171,86 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     EXPECT_LT(took, std::chrono::milliseconds(kSlowBuild ? 1000 : 100));
     EXPECT_LT(residentBytes() - before, 16 << 20);
   }
+}
+
+TEST(CodecMemory, AnIndexInAHooksMemoryServesAsOneInClearedMemory) {
+  // Cut in its data, so that seeks leap over the MCUs after the end.
+  const Bytes sound = makeFile({.width = 64, .height = 64, .components = 1, .restartInterval = 3});
+  const Bytes file = slice(sound, 0, segmentEnd(sound, markerAt(sound, 0xDA)) + 100);
+  Arena arena{.scribbles = true};
+  JpgDecCreateParam param = arena.param();
+  param.indexInterval = 1;
+  DecoderHost scribbled(file, param), cleared(file, decoderParam(1));
+  const auto use = [](DecoderHost& host) {
+    std::vector<Decoded> reads;
+    for (const auto& [column, row] : {std::pair{7, 7}, {1, 6}, {2, 1}, {6, 6}}) {
+      reads.push_back(host.read(JPG_LAYER_YCBCR, column, row, 1));
+    }
+    EXPECT_EQ(host.buildIndex(), JPG_OK);
+    reads.push_back(host.read(JPG_LAYER_YCBCR, 6, 6, 1));
+    reads.push_back(host.readAll(JPG_LAYER_YCBCR));
+    return reads;
+  };
+  EXPECT_EQ(use(scribbled), use(cleared));
+  EXPECT_GE(arena.bytes, 16u + 6 * 64);
+
+  // Each entry of the hook's record is as in the heap's, or else unrecorded: the heap's record also
+  // keeps the entries of the MCUs read past the data's end.
+  constexpr size_t kEntries = 64, kPositions = 16, kPredictors = kPositions + 4 * kEntries;
+  const Bytes ours = scribbled.exportIndex(), theirs = cleared.exportIndex();
+  ASSERT_EQ(ours.size(), theirs.size());
+  ASSERT_EQ(ours.size(), kPredictors + 2 * kEntries);
+  EXPECT_TRUE(sameBytes(slice(ours, 0, kPositions), slice(theirs, 0, kPositions)));
+  size_t recorded = 0;
+  for (size_t i = 0; i < kEntries; ++i) {
+    SCOPED_TRACE(i);
+    const Bytes entry = joined({slice(ours, kPositions + 4 * i, kPositions + 4 * i + 4),
+                                slice(ours, kPredictors + 2 * i, kPredictors + 2 * i + 2)});
+    const Bytes expected = joined({slice(theirs, kPositions + 4 * i, kPositions + 4 * i + 4),
+                                   slice(theirs, kPredictors + 2 * i, kPredictors + 2 * i + 2)});
+    const bool unrecorded = entry == Bytes(6, 0);
+    EXPECT_TRUE(entry == expected || unrecorded);
+    recorded += unrecorded ? 0 : 1;
+  }
+  EXPECT_GT(recorded, 1u);
+}
+
+TEST(CodecMemory, AnEncodersIndexInAHooksMemoryCostsOnlyItsEntries) {
+  Arena arena{.scribbles = true};
+  const auto withHooks = [&](JpgEncCreateParam param) {
+    param.userData = &arena;
+    param.allocate = Arena::allocate;
+    param.release = Arena::release;
+    return param;
+  };
+  const Noise input(JPG_FMT_YUV420P, 100, 50);
+  Encoder scribbled(withHooks(input.createParam(nullptr, nullptr))), plain(input);
+  const auto record = [&](Encoder& encoder) {
+    EXPECT_EQ(encoder.set(JPG_ENC_PROP_INDEX_INTERVAL, 1), JPG_OK);
+    EXPECT_EQ(input.feed(encoder, 0, 50), JPG_OK);
+    EXPECT_EQ(JpgEncoderFlushBuf(encoder), JPG_OK);
+    JpgIndexValue index{};
+    EXPECT_EQ(encoder.get(JPG_ENC_PROP_INDEX, index), JPG_OK);
+    const auto* const bytes = static_cast<const uint8_t*>(index.record);
+    return Bytes(bytes, bytes + index.size);
+  };
+  EXPECT_EQ(record(scribbled), record(plain));
+  EXPECT_EQ(scribbled.stream.bytes, plain.stream.bytes);
+  EXPECT_GE(arena.bytes, 16u + 10 * 28);
+
+  // 16 million MCUs, whose entries nothing has recorded yet.
+  arena.scribbles = false;
+  JpgEncCreateParam param = withHooks(input.createParam(nullptr, nullptr));
+  param.width = 65502;
+  param.height = 64747;
+  const int64_t before = residentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  Encoder huge(param);
+  ASSERT_EQ(huge.created, JPG_OK);
+  EXPECT_EQ(huge.set(JPG_ENC_PROP_INDEX_INTERVAL, 1), JPG_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(kSlowBuild ? 1000 : 100));
+  EXPECT_LT(residentBytes() - before, 16 << 20);
 }
 
 TEST(CodecMemory, AnyFailedAllocationGivesAnErrorOrTheRightImage) {

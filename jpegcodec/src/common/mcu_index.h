@@ -12,6 +12,26 @@ struct IndexShape {
   int components;
 };
 
+/// A holder as the library makes it: the interface's record, and beside it how far its memory is
+/// clean. Hosts only ever see the record.
+struct IndexHolder {
+  JpgMcuIndexInfo info;
+  /// Entries from the first whose memory is cleared, or recorded. The entries after them read as
+  /// not recorded, and are cleared as entries are recorded there or the index is lent.
+  int32_t clearedEntries;
+};
+
+/// A new holder with no record. @return Null when memory runs out.
+JpgMcuIndexInfo* newIndex(const JpgHooks& hooks);
+
+/// The clean entries of a holder that newIndex() made.
+inline int32_t& clearedEntries(JpgMcuIndexInfo& index) {
+  return reinterpret_cast<IndexHolder&>(index).clearedEntries;
+}
+inline int32_t clearedEntries(const JpgMcuIndexInfo& index) {
+  return reinterpret_cast<const IndexHolder&>(index).clearedEntries;
+}
+
 /// The bytes of a record with a positive interval.
 int64_t indexRecordSize(const IndexShape& shape, int interval);
 
@@ -20,8 +40,8 @@ int64_t indexRecordSize(const IndexShape& shape, int interval);
 int intervalForBudget(const IndexShape& shape, int64_t budget);
 
 /// Gives the holder an empty record with a positive interval: in its old memory if that fits and is
-/// small, and else in fresh memory whose pages the entries touch only as they are recorded (unless
-/// a memory hook gave it).
+/// small, and else in fresh memory whose pages the entries touch only as they are recorded. Memory
+/// from a hook is cleared as entries are recorded, from the first on.
 /// @return 0, or JPG_ERR_NOMEM with a holder that has no record and nothing to fill.
 int resetIndex(const JpgHooks& hooks, JpgMcuIndexInfo& index, const IndexShape& shape,
                int interval);
@@ -38,8 +58,22 @@ inline bool isComplete(const JpgMcuIndexInfo* index) {
   return index && index->record && index->toFill == 0;
 }
 
-/// Writes the JpgIndexValue at `value`, leaving its reserved field alone.
+/// Whether an entry holds a bit position. Those past the cleared ones hold whatever their memory
+/// held.
+inline bool isRecorded(const JpgMcuIndexInfo& index, int entry) {
+  return entry < clearedEntries(index) && index.positions[entry] != 0;
+}
+
+/// Clears the entries before `end` that are not cleared yet.
+void clearEntries(JpgMcuIndexInfo& index, int components, int end);
+
+/// Records the position of an unrecorded entry, after clearing those before it. Gives the place of
+/// its predictors.
+int16_t* recordEntry(JpgMcuIndexInfo& index, int components, int entry, uint32_t position);
+
+/// Writes the JpgIndexValue at `value`, leaving its reserved field alone, after clearing the
+/// entries that were never recorded.
 /// @return 0, or JPG_ERR_NOT_READY unless the index is complete.
-int exportIndex(const JpgMcuIndexInfo* index, void* value);
+int exportIndex(JpgMcuIndexInfo* index, const IndexShape& shape, void* value);
 
 }  // namespace zev::jpeg

@@ -31,17 +31,7 @@ void* takeFromHook(uint32_t size, JpgAllocFunc hook, JpgMemSlotTable* slots, voi
   return distanceToAligned(*slot) >= Distance{sizeof(Distance)} ? *slot : nullptr;
 }
 
-/// Room for `size` bytes and the distance before them, from the hook or else the heap.
-void* takeRaw(int32_t size, JpgAllocFunc hook, JpgMemSlotTable* slots, void* userData,
-              bool cleared) {
-  if (size < 0 || size > INT32_MAX - kAlignment) return nullptr;
-  const uint32_t request = size + kAlignment;
-  if (void* const raw = takeFromHook(request, hook, slots, userData)) {
-    return cleared ? std::memset(raw, 0, request) : raw;
-  }
-  // The heap clears a large block by mapping fresh pages, which stay untouched until written.
-  return cleared ? std::calloc(request, 1) : std::malloc(request);
-}
+bool isSizeValid(int64_t size) { return size >= 0 && size <= INT32_MAX - kAlignment; }
 
 /// Puts the distance to the raw block in front of the aligned bytes that it holds.
 void* alignedIn(void* raw) {
@@ -63,8 +53,15 @@ CopyHead* headOf(const uint8_t* copy) {
 
 }  // namespace
 
-void* allocateClearedBytes(const JpgHooks& hooks, int32_t size) {
-  return alignedIn(takeRaw(size, hooks.allocate, hooks.slots, hooks.userData, true));
+FreshBlock allocateFresh(const JpgHooks& hooks, int64_t size) {
+  if (!isSizeValid(size)) return {nullptr, false};
+  const auto request = static_cast<uint32_t>(size + kAlignment);
+  if (void* const raw = takeFromHook(request, hooks.allocate, hooks.slots, hooks.userData)) {
+    return {alignedIn(raw), false};
+  }
+  // The heap clears a large block by mapping fresh pages.
+  void* const raw = std::calloc(request, 1);
+  return {alignedIn(raw), raw != nullptr};
 }
 
 uint8_t* allocateCopy(int32_t capacity) {
@@ -99,7 +96,10 @@ void closeSlots(const JpgHooks& hooks) {
 using namespace zev::jpeg;
 
 void* JpgMemAlloc(int32_t size, JpgAllocFunc allocate, JpgMemSlotTable* slots, void* userData) {
-  return alignedIn(takeRaw(size, allocate, slots, userData, false));
+  if (!isSizeValid(size)) return nullptr;
+  const uint32_t request = size + kAlignment;
+  void* const raw = takeFromHook(request, allocate, slots, userData);
+  return alignedIn(raw ? raw : std::malloc(request));
 }
 
 void JpgMemFree(void* block, JpgFreeFunc release, JpgMemSlotTable* slots, void* userData) {

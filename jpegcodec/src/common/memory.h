@@ -22,15 +22,16 @@ T* allocateZeroed(const JpgHooks& hooks, int64_t count = 1) {
   return block;
 }
 
-/// Zero-filled room for `count` objects, or null. Memory from the heap is only touched as it is
-/// written, so a large block that stays mostly unwritten costs little.
-void* allocateClearedBytes(const JpgHooks& hooks, int32_t size);
+/// A block that nothing has touched yet, and whether it reads as zeros.
+struct FreshBlock {
+  void* block;
+  bool cleared;
+};
 
-template <typename T>
-T* allocateCleared(const JpgHooks& hooks, int64_t count = 1) {
-  if (count < 0 || count > INT32_MAX / int64_t{sizeof(T)}) return nullptr;
-  return static_cast<T*>(allocateClearedBytes(hooks, static_cast<int32_t>(count * sizeof(T))));
-}
+/// Room for `size` bytes, or a null block. The heap's comes zero-filled, in pages that stay
+/// untouched until written, so a large block that stays mostly unwritten costs little. A memory
+/// hook's comes as the hook gave it: clearing it would touch every page.
+FreshBlock allocateFresh(const JpgHooks& hooks, int64_t size);
 
 inline void release(const JpgHooks& hooks, void* block) {
   JpgMemFree(block, hooks.release, hooks.slots, hooks.userData);

@@ -20,7 +20,7 @@ IndexShape shapeOf(const JpgDecContext& decoder) {
 
 /// Puts a new holder with an empty record in the place of `slot`'s.
 int replaceIndex(JpgDecContext& decoder, JpgMcuIndexInfo*& slot, int interval) {
-  auto* const index = allocateZeroed<JpgMcuIndexInfo>(decoder.hooks);
+  JpgMcuIndexInfo* const index = newIndex(decoder.hooks);
   if (!index || resetIndex(decoder.hooks, *index, shapeOf(decoder), interval) != JPG_OK) {
     releaseIndex(decoder.hooks, index);
     return JPG_ERR_NOMEM;
@@ -114,7 +114,7 @@ int approach(JpgDecContext& decoder, int column, int row) {
   for (const JpgMcuIndexInfo* index : {decoder.secondIndex, decoder.index}) {
     if (!index || !index->record) continue;
     const int entry = indexEntry(*index, column, row);
-    if (index->positions[entry] == 0) continue;
+    if (!isRecorded(*index, entry)) continue;
     return jumpTo(decoder, column - column % index->interval, row,
                   index->positions[entry] + index->bitOffset,
                   index->predictors + entry * decoder.componentCount);
@@ -172,6 +172,12 @@ int buildIndex(JpgDecContext& decoder) {
   return result;
 }
 
+int lendIndex(JpgDecContext& decoder, void* value) {
+  JpgMcuIndexInfo* const index =
+      isComplete(decoder.secondIndex) ? decoder.secondIndex : decoder.index;
+  return exportIndex(index, shapeOf(decoder), value);
+}
+
 int restartIndex(JpgDecContext& decoder) {
   int result = JPG_OK;
   for (JpgMcuIndexInfo* index : {decoder.index, decoder.secondIndex}) {
@@ -211,7 +217,7 @@ int JpgDecSetIndexByMemorySize(JpgDecContext* decoder, int32_t budget) {
 int JpgDecSetIndexInfo(JpgDecContext* decoder, const JpgIndexValue* value) {
   if (!value || !value->record) return JPG_ERR_PARAM;
   if (decoder->mode != JPG_DEC_MODE_BASELINE) return JPG_ERR_UNSUPPORTED;
-  if (!decoder->index) decoder->index = allocateZeroed<JpgMcuIndexInfo>(decoder->hooks);
+  if (!decoder->index) decoder->index = newIndex(decoder->hooks);
   if (!decoder->index) return JPG_ERR_NOMEM;
 
   JpgMcuIndex head;
@@ -228,6 +234,7 @@ int JpgDecSetIndexInfo(JpgDecContext* decoder, const JpgIndexValue* value) {
     JpgMemCopy(index.record, value->record, value->size);
   }
   index.toFill = 0;
+  clearedEntries(index) = index.entriesPerRow * shapeOf(*decoder).mcuRows;
   index.bitOffset = static_cast<int32_t>(decoder->reader->scanStart - index.positions[0]);
   return JPG_OK;
 }
@@ -239,12 +246,15 @@ int JpgDecIdxUpdate(JpgDecContext* decoder) {
     return JPG_OK;
   }
   const int entry = indexEntry(*index, decoder->mcuColumn, decoder->mcuRow);
-  if (index->positions[entry] != 0) return JPG_OK;
-  index->positions[entry] = resumePosition(*decoder->reader);
-  int16_t* predictors = index->predictors + entry * decoder->componentCount;
+  if (isRecorded(*index, entry)) return JPG_OK;
+  // Only a leap (past the data's end, or over MCUs that take no bits) or a jump by another index
+  // lands beyond the cleared entries of a hook's memory. Clearing up to there could cost as much as
+  // the header declares, so the entry stays unrecorded, as the leapt ones do.
+  if (entry > clearedEntries(*index)) return JPG_OK;
+  int16_t* predictors =
+      recordEntry(*index, decoder->componentCount, entry, resumePosition(*decoder->reader));
   for (const JpgCompInfo* component : scanComponentsOf(*decoder)) {
     *predictors++ = static_cast<int16_t>(component->predictor);
   }
-  --index->toFill;
   return JPG_OK;
 }

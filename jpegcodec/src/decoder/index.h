@@ -20,6 +20,10 @@ int parseRow(JpgDecContext& decoder);
 /// Parses the whole scan, which completes the index.
 int buildIndex(JpgDecContext& decoder);
 
+/// Lends the finer index if it is complete, and else the first.
+/// @return 0, or JPG_ERR_NOT_READY for no complete index.
+int lendIndex(JpgDecContext& decoder, void* value);
+
 /// Empties the index for a new scan.
 int restartIndex(JpgDecContext& decoder);
 

@@ -64,13 +64,21 @@ class Frame {
   std::array<JpgCompInfo, kPlaneCount> components_;
 };
 
-/// The image rows that decoding on from where the decoder stands can write.
+/// Whether a run of MCUs left a baseline decoder inside an MCU row. A progressive one has always
+/// passed the whole row.
+bool standsInsideRow(const JpgDecContext& decoder) {
+  return decoder.mode == JPG_DEC_MODE_BASELINE && decoder.mcuColumn != 0;
+}
+
+/// The image rows that decoding on from where the decoder stands can write: those from the next
+/// MCU row that it can decode whole.
 int rowsAhead(const JpgDecContext& decoder) {
   const int state = decoder.state;
   // After its scan, a baseline decoder only reads markers.
   const bool decodes = state == JPG_DEC_STATE_SCAN || state == JPG_DEC_STATE_DECODE ||
                        state == JPG_DEC_STATE_PROGRESSIVE;
-  return decodes ? std::max(decoder.height - decoder.mcuRow * kBlockSide * decoder.maxV, 0) : 0;
+  const int top = (decoder.mcuRow + (standsInsideRow(decoder) ? 1 : 0)) * kBlockSide * decoder.maxV;
+  return decodes ? std::max(decoder.height - top, 0) : 0;
 }
 
 /// Reads a new stream's headers up to its scan.
@@ -121,6 +129,13 @@ int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes, const i
   const int count = std::min(asked, rowsAhead(*decoder));
   *lines = count;
   if (count < asked && count == 0) return JPG_ERR_UNSUPPORTED;
+  // Rows are written whole, so the rest of the row that a run began is parsed without output.
+  if (count > 0 && standsInsideRow(*decoder)) {
+    if (const int result = seekMcu(*decoder, 0, decoder->mcuRow + 1)) {
+      *lines = 0;
+      return result;
+    }
+  }
   const int result = decoder->functions.image(decoder, count);
   decoder->rowsDelivered += count;
   return result;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "jpegcodec/src/common/mcu_index.h"
 #include "jpegcodec/src/common/properties.h"
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/decoder/index.h"
@@ -58,9 +57,7 @@ int setProgress(Decoder& decoder, const void* value) {
 
 int completeIndex(Decoder& decoder, void* /*value*/) { return buildIndex(decoder); }
 
-int getIndex(Decoder& decoder, void* value) {
-  return exportIndex(isComplete(decoder.secondIndex) ? decoder.secondIndex : decoder.index, value);
-}
+int getIndex(Decoder& decoder, void* value) { return lendIndex(decoder, value); }
 
 int setIndex(Decoder& decoder, const void* value) {
   const auto index = load<JpgIndexValue>(value);

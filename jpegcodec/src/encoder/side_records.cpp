@@ -31,7 +31,7 @@ bool indexFits(const JpgEncContext& encoder) {
 }
 
 int startIndex(JpgEncContext& encoder, int interval) {
-  if (!encoder.index) encoder.index = allocateZeroed<JpgMcuIndexInfo>(encoder.hooks);
+  if (!encoder.index) encoder.index = newIndex(encoder.hooks);
   if (!encoder.index) return JPG_ERR_NOMEM;
   return resetIndex(encoder.hooks, *encoder.index, shapeOf(encoder), interval);
 }
@@ -73,7 +73,7 @@ int refitSideRecords(JpgEncContext& encoder) {
 int lendIndex(JpgEncContext& encoder, void* value) {
   // An index that was made for an unknown height is complete, but only because it is empty.
   if (!hasIndex(encoder) || isHeightUnknown(encoder)) return JPG_ERR_NOT_READY;
-  return exportIndex(encoder.index, value);
+  return exportIndex(encoder.index, shapeOf(encoder), value);
 }
 
 void closeAttacher(JpgEncContext& encoder) {
@@ -109,10 +109,12 @@ int JpgEncIdxUpdate(JpgEncContext* encoder) {
   JpgMcuIndexInfo* index = encoder->index;
   if (!index || index->toFill == 0 || encoder->mcuColumn % index->interval != 0) return JPG_OK;
   const uint32_t entry = indexEntry(*index, encoder->mcuColumn, encoder->mcuRow);
-  if (entry >= index->record->entryCount || index->positions[entry] != 0) return JPG_OK;
-  index->positions[entry] = bitPosition(*encoder->writer);
-  storePredictors(*encoder, index->predictors + entry * encoder->componentCount);
-  --index->toFill;
+  if (entry >= index->record->entryCount || isRecorded(*index, static_cast<int>(entry))) {
+    return JPG_OK;
+  }
+  const uint32_t position = bitPosition(*encoder->writer);
+  storePredictors(*encoder,
+                  recordEntry(*index, encoder->componentCount, static_cast<int>(entry), position));
   return JPG_OK;
 }
 
