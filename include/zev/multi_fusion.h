@@ -6,7 +6,6 @@
 /// even height, and pitches that equal the width or are 0.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "zev/alignment.h"
@@ -152,13 +151,6 @@ class CMultiFusion {
   _tag_utils_IMAGEINFO inputImg[kMaxFrames] = {};  ///< By slot: the key frame, then the others.
   SGlobalMV globalMV[kMaxFrames] = {};             ///< By slot.
   int iAlignNum = 0;                               ///< Frames kept, the key frame included.
-
- private:
-  // Fills the padding before alignImg, where no subclass's member can land. Hosts read and derive
-  // from this class with the layout that its public fields give.
-  std::atomic<bool> jobFailed_{false};
-
- public:
   _tag_utils_IMAGEINFO alignImg[kMaxFrames] = {};  ///< The kept frames, in slot order.
   int iKeyFrame = 0;
   int frameIndex[kMaxFrames] = {};  ///< Each slot's position in the burst.
@@ -172,8 +164,6 @@ class CMultiFusion {
   int iSmallH = 0;
 
  private:
-  friend void* multithreadEngineMulti(CZEVParallelParam* worker, void* job);
-
   bool allocatePlanes();
   void releasePlanes();
   [[nodiscard]] bool makeWeightPlanes();

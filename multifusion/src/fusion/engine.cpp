@@ -3,6 +3,7 @@
 #include "multifusion/src/fusion/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -196,15 +197,29 @@ int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
   return kDone;
 }
 
+namespace {
+
+/// A step's job record, and beside it whether any of its jobs failed.
+struct StepJob {
+  SMultiFusionJob job;
+  std::atomic<bool> failed{false};
+};
+
+void* runStepJob(CZEVParallelParam* worker, void* step) {
+  auto& stepJob = *static_cast<StepJob*>(step);
+  if (runJob(*worker, stepJob.job) != kDone) stepJob.failed = true;
+  return nullptr;
+}
+
+}  // namespace
+
 int CMultiFusion::runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output) {
-  SMultiFusionJob job{task, this, output};
-  jobFailed_ = false;
-  runJobs(parallel, multithreadEngineMulti, &job, jobCount);
-  return jobFailed_ ? kCannotServe : kDone;
+  StepJob step{{task, this, output}};
+  runJobs(parallel, runStepJob, &step, jobCount);
+  return step.failed ? kCannotServe : kDone;
 }
 
 void* multithreadEngineMulti(CZEVParallelParam* worker, void* job) {
-  const auto& record = *static_cast<const SMultiFusionJob*>(job);
-  if (runJob(*worker, record) != kDone) record.pEngine->jobFailed_ = true;
+  runJob(*worker, *static_cast<const SMultiFusionJob*>(job));
   return nullptr;
 }
