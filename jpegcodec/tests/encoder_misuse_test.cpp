@@ -88,6 +88,32 @@ TEST(Misuse, NullArgumentsAndWrongSizesAreRefused) {
   EXPECT_TRUE(sameBytes(encoder.encode(input), Encoder(input).encode(input)));
 }
 
+TEST(Misuse, InnerFunctionsRefuseANullRecord) {
+  const Noise input(JPG_FMT_NV12, 32, 32);
+  const Bytes expected = Encoder(input).encode(input);
+  const std::function<int(JpgEncContext*)> kCalls[] = {
+      [](JpgEncContext* encoder) { return JpgEncSetWriteProp(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgEncDataLayer(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgEncStreamLayer(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgSetThumbnailBuffer(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgEncInitContext(encoder, nullptr); }};
+  for (const auto& call : kCalls) {
+    SCOPED_TRACE(&call - kCalls);
+    Encoder encoder(input);
+    // A preview makes the preview planes' record one that is read.
+    ASSERT_EQ(encoder.set(JPG_ENC_PROP_PREVIEW_SCALE, 2), JPG_OK);
+    EXPECT_EQ(call(nullptr), JPG_ERR_PARAM);
+    EXPECT_EQ(call(encoder), JPG_ERR_PARAM);
+    ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+    const size_t header = encoder.stream.bytes.size();
+    EXPECT_EQ(call(encoder), JPG_ERR_PARAM);
+    EXPECT_EQ(encoder.stream.bytes.size(), header);
+    EXPECT_EQ(encoder->mcuRow, 0);
+    ASSERT_EQ(input.feed(encoder, 0, 32), JPG_OK);
+    EXPECT_TRUE(sameBytes(encoder.finish(), expected));
+  }
+}
+
 TEST(Misuse, ANullPlaneIsRefusedBeforeAnythingIsWritten) {
   for (int format = 0; format < JPG_FMT_COUNT; ++format) {
     if (format >= JPG_FMT_DECODER_STREAM && format <= JPG_FMT_RESERVED_20) continue;

@@ -140,8 +140,9 @@ int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height) {
   encoder->mcusPerRow = divideRoundingUp(width, mcuWidth(*encoder));
   setHeight(*encoder, height);
   encoder->mcuColumn = encoder->mcuRow = 0;
-  // Planes bound for a run fit the MCUs they were bound for.
+  // Planes bound for a run or for rows fit the MCUs they were bound for.
   encoder->boundLayer = -1;
+  encoder->rowsBound = 0;
   sizeComponents(*encoder, width, height);
   if (encoder->convertedMcu) bindConvertedMcu(*encoder);
   fitPreview(*encoder);

@@ -1,6 +1,7 @@
 #include "jpegcodec/src/encoder/mcu_loops.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/encoder/bindings.h"
@@ -119,8 +120,10 @@ int admitRows(const JpgEncContext& encoder, int32_t& rows) {
 using namespace zev::jpeg;
 
 int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
+  // The planes lie at the first of the rows that were bound with them, so they serve one call.
+  const bool bound = std::exchange(encoder->rowsBound, 0) && isBound(*encoder, encoder->layer);
   if (const int result = admitRows(*encoder, rows)) return result;
-  if (!isBound(*encoder, encoder->layer)) return JPG_ERR_UNSUPPORTED;
+  if (!bound) return JPG_ERR_UNSUPPORTED;
   if (isHeightUnknown(*encoder)) {
     encoder->heightUnknown = 1;
     setHeight(*encoder, encoder->height + rows);
@@ -138,6 +141,7 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
 }
 
 int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
+  if (!encoder || !request) return JPG_ERR_PARAM;
   if (request->mode == JPG_LAYER_STREAM) {
     // Coded MCUs come from the source that the encoder was made from, in the source's order.
     encoder->boundLayer = -1;
@@ -157,6 +161,7 @@ int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
 }
 
 int JpgEncStreamLayer(JpgEncContext* encoder, JpgWriteProp* request) {
+  if (!encoder || !request) return JPG_ERR_PARAM;
   auto* source = static_cast<JpgDecContext*>(request->buffers);
   if (!canTranscode(*encoder, source) || !followsSource(*encoder, *source, request->count)) {
     return JPG_ERR_UNSUPPORTED;
