@@ -117,8 +117,9 @@ ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* pl
                                 const uint32_t* rows);
 
 /// Ends the file and flushes the stream. Doing so again writes nothing.
-/// @return 0; JPG_ERR_PARAM for null; JPG_ERR_UNSUPPORTED, writing nothing, before the first rows
-/// (the file can still be written); JPG_ERR_WRITE.
+/// @return 0; JPG_ERR_PARAM for null; JPG_ERR_UNSUPPORTED, writing nothing, before the first rows,
+/// also in continuation mode, whose header was written at creation (the file can still be
+/// written); JPG_ERR_WRITE.
 ZEV_API int JpgEncoderFlushBuf(JpgEncContext* encoder);
 
 /// Lends a copy of all that has been written to a stdio stream, until the encoder writes again or

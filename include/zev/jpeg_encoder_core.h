@@ -162,6 +162,8 @@ struct JpgEncContext {
   int32_t boundLayer;
   /// Whether JpgEncoderScanlines() has bound planes for the next JpgEncImage() call.
   int32_t rowsBound;
+  /// Whether MCUs have been coded since the file's first header was written.
+  int32_t rowsCoded;
   /// What the bound preview planes hold of each component: samples a row, and rows of its preview
   /// pitch. Luma's are the preview size they were bound for; all are 0 without planes.
   int32_t previewRoomColumns[3];

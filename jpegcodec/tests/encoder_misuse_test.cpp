@@ -141,17 +141,25 @@ TEST(Misuse, ANullPlaneIsRefusedBeforeAnythingIsWritten) {
 
 TEST(Misuse, ATrailerBeforeTheFirstRowsWritesNothing) {
   const Noise input(JPG_FMT_NV12, 20, 20);
-  const Bytes expected = Encoder(input).encode(input);
   int64_t size = -1;
   const std::function<int(Encoder&)> kTrailers[] = {
       [](Encoder& encoder) { return JpgEncoderFlushBuf(encoder); },
       [&](Encoder& encoder) { return encoder.get(JPG_ENC_PROP_FILE_SIZE, size); }};
-  for (const auto& trailer : kTrailers) {
-    Encoder encoder(input);
-    EXPECT_EQ(trailer(encoder), JPG_ERR_UNSUPPORTED);
-    EXPECT_TRUE(encoder.stream.bytes.empty());
-    EXPECT_EQ(size, -1);
-    EXPECT_TRUE(sameBytes(encoder.encode(input), expected));
+  // In continuation mode the header is there from the start, and each call is a frame.
+  for (const int continuation : {0, 1}) {
+    JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+    param.continuation = continuation;
+    const Bytes expected = Encoder(param).encode(input, 16);
+    for (const auto& trailer : kTrailers) {
+      SCOPED_TRACE(testing::Message()
+                   << "continuation " << continuation << ", trailer " << &trailer - kTrailers);
+      Encoder encoder(param);
+      const Bytes header = encoder.stream.bytes;
+      EXPECT_EQ(trailer(encoder), JPG_ERR_UNSUPPORTED);
+      EXPECT_TRUE(encoder.stream.bytes == header);
+      EXPECT_EQ(size, -1);
+      EXPECT_TRUE(sameBytes(encoder.encode(input, 16), expected));
+    }
   }
 }
 

@@ -82,6 +82,7 @@ int codeRun(JpgEncContext& encoder, int64_t& count, int refusal, const CodeNext&
   if (boundRows <= 0) return JPG_ERR_PARAM;
   if (refusal != JPG_OK) return refusal;
   encoder.rowLimit = height;
+  encoder.rowsCoded = 1;
   while (count > 0 && rowsLeft() > 0) {
     const int row = encoder.mcuRow;
     sizeComponents(encoder, encoder.width - encoder.mcuColumn * mcuWidth(encoder), boundRows);
@@ -129,6 +130,7 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
     setHeight(*encoder, encoder->height + rows);
   }
   encoder->rowLimit = encoder->mcuRow * mcuHeight(*encoder) + rows;
+  encoder->rowsCoded = 1;
   sizeComponents(*encoder, width, rows);
   openPreview(*encoder);
   const int result = codeMcuRows(*encoder, divideRoundingUp(rows, mcuHeight(*encoder)));

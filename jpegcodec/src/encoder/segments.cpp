@@ -77,6 +77,7 @@ void writeQuantTable(JpgEncContext& encoder, int id) {
 
 void writeFileHead(JpgEncContext& encoder) {
   const JpgHufWriter& writer = *encoder.writer;
+  encoder.rowsCoded = 0;
   putBytes(encoder, {kMarkerPrefix, kSoi});
   writeMetadata(encoder);
   for (const JpgEncCompInfo* component : componentsOf(encoder)) {
@@ -165,8 +166,11 @@ void JpgEncWriteSOS(JpgEncContext* encoder) {
 int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
   if (encoder->trailerWritten || encoder->failure) return encoder->failure;
-  // Without a header there is no file to end yet, and the rows may still begin one.
-  if (!encoder->headerWritten) return JPG_ERR_UNSUPPORTED;
+  // Without a header there is no file to end yet, and the rows may still begin one. A header
+  // written at creation is no more than that.
+  if (!encoder->headerWritten || (encoder->continuation && !encoder->rowsCoded)) {
+    return JPG_ERR_UNSUPPORTED;
+  }
   if (encoder->attacherOn) closeAttacher(*encoder);
   padToByte(*encoder->writer);
   putBytes(*encoder, {kMarkerPrefix, kEoi});
