@@ -176,6 +176,7 @@ int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers
 
 int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request) {
   if (!encoder || !request) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode == JPG_LAYER_STREAM) return JPG_OK;
   const auto* buffers = static_cast<const JpgPlaneBuffers*>(request->buffers);
   const int32_t layer = request->mode == JPG_LAYER_COEFFICIENTS || request->mode == JPG_LAYER_RGB

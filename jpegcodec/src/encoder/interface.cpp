@@ -15,6 +15,7 @@ int JpgEncoderDestroy(JpgEncContext* encoder) { return JpgEncUninit(encoder); }
 int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
                         const int32_t* pitches, const int32_t* startRow, const uint32_t* rows) {
   if (!encoder || !planes || !pitches || !startRow || !rows) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   auto count = static_cast<int32_t>(*rows);
   if (count <= 0 || !hasPlanes(*encoder, encoder->layer, planes)) return JPG_ERR_PARAM;
   if (encoder->format == JPG_FMT_COEFFICIENTS) count = encoder->height;

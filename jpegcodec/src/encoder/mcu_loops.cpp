@@ -83,6 +83,7 @@ int codeRun(JpgEncContext& encoder, int64_t& count, int refusal, const CodeNext&
   if (refusal != JPG_OK) return refusal;
   encoder.rowLimit = height;
   encoder.rowsCoded = 1;
+  const CodingScope scope(encoder);
   while (count > 0 && rowsLeft() > 0) {
     const int row = encoder.mcuRow;
     sizeComponents(encoder, encoder.width - encoder.mcuColumn * mcuWidth(encoder), boundRows);
@@ -121,6 +122,7 @@ int admitRows(const JpgEncContext& encoder, int32_t& rows) {
 using namespace zev::jpeg;
 
 int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   // The planes lie at the first of the rows that were bound with them, so they serve one call.
   const bool bound = std::exchange(encoder->rowsBound, 0) && isBound(*encoder, encoder->layer);
   if (const int result = admitRows(*encoder, rows)) return result;
@@ -133,7 +135,11 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
   encoder->rowsCoded = 1;
   sizeComponents(*encoder, width, rows);
   openPreview(*encoder);
-  const int result = codeMcuRows(*encoder, divideRoundingUp(rows, mcuHeight(*encoder)));
+  int result;
+  {
+    const CodingScope scope(*encoder);
+    result = codeMcuRows(*encoder, divideRoundingUp(rows, mcuHeight(*encoder)));
+  }
   closePreview(*encoder, rows);
   if (result == JPG_ERR_CANCELLED && encoder->heightUnknown && !encoder->continuation) {
     // Only the rows that were coded count.
@@ -144,6 +150,7 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
 
 int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   if (!encoder || !request) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode == JPG_LAYER_STREAM) {
     // Coded MCUs come from the source that the encoder was made from, in the source's order.
     encoder->boundLayer = -1;
@@ -164,6 +171,7 @@ int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
 
 int JpgEncStreamLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   if (!encoder || !request) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   auto* source = static_cast<JpgDecContext*>(request->buffers);
   if (!canTranscode(*encoder, source) || !followsSource(*encoder, *source, request->count)) {
     return JPG_ERR_UNSUPPORTED;
