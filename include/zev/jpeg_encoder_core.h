@@ -1,8 +1,8 @@
 /// @file
 /// The JPEG encoder's inner records, functions and tables, for hosts that transcode or drive it MCU
 /// by MCU. The functions expect an encoder made by JpgEncInit() and return 0 or a JPG_ERR_ code.
-/// Those that take a record or request of the host's give JPG_ERR_PARAM for a null one, and
-/// change nothing.
+/// Those that take a record, request or bytes of the host's give JPG_ERR_PARAM for a null one, and
+/// change nothing. JpgEncBlock(), the transforms and the colour conversions do not check theirs.
 #pragma once
 
 #include "zev/jpeg_decoder_core.h"
@@ -228,7 +228,8 @@ ZEV_API void JpgEncSetClipHuffTable(JpgEncContext* encoder);
 ZEV_API int JpgEncCreateHuffTable(JpgEncContext* encoder);
 
 /// Fills `codes`, which is indexed by symbol, and marks the table as pending. Leaves a null,
-/// pending or invalid table alone, and stops without the mark at a symbol that has a code already.
+/// pending or invalid table alone, as it does without `codes`, and stops without the mark at a
+/// symbol that has a code already.
 ZEV_API void JpgEncDeriveHuffTable(JpgEncContext* encoder, JpgHuffTable* table, JpgHuffCode* codes);
 
 // The bit writer

@@ -96,7 +96,23 @@ TEST(Misuse, InnerFunctionsRefuseANullRecord) {
       [](JpgEncContext* encoder) { return JpgEncDataLayer(encoder, nullptr); },
       [](JpgEncContext* encoder) { return JpgEncStreamLayer(encoder, nullptr); },
       [](JpgEncContext* encoder) { return JpgSetThumbnailBuffer(encoder, nullptr); },
-      [](JpgEncContext* encoder) { return JpgEncInitContext(encoder, nullptr); }};
+      [](JpgEncContext* encoder) { return JpgEncInitContext(encoder, nullptr); },
+      [](JpgEncContext*) { return JpgEncHufInit(nullptr, nullptr); },
+      [](JpgEncContext*) { return JpgHufFlush(nullptr); },
+      [](JpgEncContext*) { return JpgHufDump(nullptr, "", 1); },
+      [](JpgEncContext* encoder) {
+        return JpgHufDump(encoder ? encoder->writer : nullptr, nullptr, 4);
+      },
+      [](JpgEncContext* encoder) {
+        int16_t blocks[64] = {};
+        JpgAttachRecord record = {};
+        record.capacity = record.blocksLeft = 1;
+        record.blocks = blocks;
+        const JpgHufWriter* writer = encoder ? encoder->writer : nullptr;
+        const int results[] = {JpgEncMarkFisrtMCU(writer, nullptr, &record),
+                               JpgEncMarkFisrtMCU(writer, blocks, nullptr)};
+        return results[0] == results[1] && record.blocksLeft == 1 ? results[0] : -1;
+      }};
   for (const auto& call : kCalls) {
     SCOPED_TRACE(&call - kCalls);
     Encoder encoder(input);
@@ -112,6 +128,10 @@ TEST(Misuse, InnerFunctionsRefuseANullRecord) {
     ASSERT_EQ(input.feed(encoder, 0, 32), JPG_OK);
     EXPECT_TRUE(sameBytes(encoder.finish(), expected));
   }
+  Encoder encoder(input);
+  ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+  JpgEncDeriveHuffTable(encoder, encoder->dcTables[0], nullptr);
+  EXPECT_EQ(encoder->dcTables[0]->pending, 0);
 }
 
 TEST(Misuse, ANullPlaneIsRefusedBeforeAnythingIsWritten) {
