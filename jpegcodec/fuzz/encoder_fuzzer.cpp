@@ -166,6 +166,11 @@ class Session {
         JpgEncoderScanlines(encoder_, someNull(planes), input->pitches.data(), &start, &count);
     // Refused arguments leave no trace.
     require(result != JPG_ERR_PARAM || encoder_->headerWritten == begun);
+    // The planes served that call alone: a second reads nothing.
+    const int row = encoder_->mcuRow;
+    const size_t written = stream_.bytes.size();
+    require(JpgEncImage(encoder_, encoder_->width, rows) != JPG_OK && encoder_->mcuRow == row &&
+            stream_.bytes.size() == written);
     // A short call in an image of unknown height leaves a gap, as does a cancelled one.
     failed_ |= (result != JPG_OK && result != JPG_ERR_PARAM) ||
                (encoder_->heightUnknown && rows % 16 != 0);
