@@ -30,17 +30,6 @@ inline bool isFrameFixed(const JpgEncContext& encoder) {
   return encoder.headerWritten && !encoder.continuation;
 }
 
-/// Marks the encoder as coding for as long as it lives, for the hooks that coding calls.
-class CodingScope {
- public:
-  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) { encoder_.coding = 1; }
-  CodingScope(const CodingScope&) = delete;
-  ~CodingScope() { encoder_.coding = 0; }
-
- private:
-  JpgEncContext& encoder_;
-};
-
 /// A height below 1 stands for an unknown one.
 inline bool fitsFrameHeader(int width, int height) {
   return width >= 1 && width <= kMaxFieldValue && height <= kMaxFieldValue;

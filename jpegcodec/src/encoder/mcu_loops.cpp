@@ -10,6 +10,17 @@
 namespace zev::jpeg {
 namespace {
 
+/// Marks the encoder as coding for as long as it lives, for the hooks that coding calls.
+class CodingScope {
+ public:
+  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) { encoder_.coding = 1; }
+  CodingScope(const CodingScope&) = delete;
+  ~CodingScope() { encoder_.coding = 0; }
+
+ private:
+  JpgEncContext& encoder_;
+};
+
 int codeMcu(JpgEncContext& encoder, uint32_t layer, int column, int row) {
   encoder.functions.updateIndex(&encoder);
   if (const int result = encoder.functions.mcu[layer](&encoder, column, row)) return result;
