@@ -47,7 +47,11 @@ enum {
   /// are not copied, and must stay valid until the header is written. In continuation mode they
   /// go into each header that a later change of quality writes, and must stay valid for those.
   JPG_ENC_PROP_EXIF = 0x2002,
-  JPG_ENC_PROP_PROGRESS = 0x2003,  ///< JpgProgressValue.
+  /// JpgProgressValue. The hook is called after each MCU row. From within it, a change of the
+  /// quality, the size or the subsampling, a trailer, and any call that binds or codes input give
+  /// JPG_ERR_UNSUPPORTED and change nothing: the rows of the call go on as they began. Such a
+  /// change can be made once the call has returned. The preview's scale and planes may change.
+  JPG_ENC_PROP_PROGRESS = 0x2003,
   /// uint64_t or int32_t: the divisor 1, 2, 4 or 8, or 0 for none.
   JPG_ENC_PROP_PREVIEW_SCALE = 0x2004,
   JPG_ENC_PROP_PREVIEW_SIZE = 0x2005,  ///< JpgSizeValue, get only: whole MCUs at that scale.
@@ -118,8 +122,9 @@ ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* pl
                                 const uint32_t* rows);
 
 /// Ends the file and flushes the stream. Doing so again writes nothing.
-/// @return 0; JPG_ERR_PARAM for null; JPG_ERR_UNSUPPORTED, writing nothing, before the first rows
-/// (the file can still be written); JPG_ERR_WRITE.
+/// @return 0; JPG_ERR_PARAM for null; JPG_ERR_UNSUPPORTED, writing nothing, before the first rows,
+/// also in continuation mode, whose header was written at creation (the file can still be
+/// written); JPG_ERR_WRITE.
 ZEV_API int JpgEncoderFlushBuf(JpgEncContext* encoder);
 
 /// Lends a copy of all that has been written to a stdio stream, until the encoder writes again or

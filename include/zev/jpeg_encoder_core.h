@@ -1,6 +1,8 @@
 /// @file
 /// The JPEG encoder's inner records, functions and tables, for hosts that transcode or drive it MCU
 /// by MCU. The functions expect an encoder made by JpgEncInit() and return 0 or a JPG_ERR_ code.
+/// Those that take a record, request or bytes of the host's give JPG_ERR_PARAM for a null one, and
+/// change nothing. JpgEncBlock(), the transforms and the colour conversions do not check theirs.
 #pragma once
 
 #include "zev/jpeg_decoder_core.h"
@@ -63,10 +65,10 @@ typedef JpgReadProp JpgWriteProp;
 typedef int JpgEncMcuFunc(JpgEncContext* encoder, int32_t column, int32_t row);
 
 /// Codes a run, up to the image's last MCU. The host writes the header first.
-/// @return 0; JPG_ERR_PARAM when no MCU is left; JPG_ERR_UNSUPPORTED after the trailer, without
-/// planes that JpgEncSetWriteProp() bound for this run, or for a decoder that is not baseline, has
-/// other MCUs or cannot give the run's MCUs in the encoder's order (see JpgEncStreamLayer()); or an
-/// MCU's error.
+/// @return 0; JPG_ERR_PARAM for a null request, or when no MCU is left; JPG_ERR_UNSUPPORTED after
+/// the trailer, without planes that JpgEncSetWriteProp() bound for this run, or for a decoder that
+/// is not baseline, has other MCUs or cannot give the run's MCUs in the encoder's order (see
+/// JpgEncStreamLayer()); or an MCU's error.
 typedef int JpgEncLayerFunc(JpgEncContext* encoder, JpgWriteProp* request);
 
 /// Transforms and quantises 8x8 samples into 64 coefficients in natural order.
@@ -158,6 +160,13 @@ struct JpgEncContext {
   int32_t failure;        ///< JPG_ERR_WRITE once the stream has lost a byte.
   /// The JPG_LAYER_ value of the planes that JpgEncSetWriteProp() bound for the next run, or -1.
   int32_t boundLayer;
+  /// Whether JpgEncoderScanlines() has bound planes for the next JpgEncImage() call.
+  int32_t rowsBound;
+  /// Whether MCUs have been coded since the file's first header was written.
+  int32_t rowsCoded;
+  /// Non-zero while a call codes MCUs. The hooks that it calls may not move, resize or bind its
+  /// MCUs meanwhile, nor begin or end a frame.
+  int32_t coding;
   /// What the bound preview planes hold of each component: samples a row, and rows of its preview
   /// pitch. Luma's are the preview size they were bound for; all are 0 without planes.
   int32_t previewRoomColumns[3];
@@ -219,7 +228,8 @@ ZEV_API void JpgEncSetClipHuffTable(JpgEncContext* encoder);
 ZEV_API int JpgEncCreateHuffTable(JpgEncContext* encoder);
 
 /// Fills `codes`, which is indexed by symbol, and marks the table as pending. Leaves a null,
-/// pending or invalid table alone, and stops without the mark at a symbol that has a code already.
+/// pending or invalid table alone, as it does without `codes`, and stops without the mark at a
+/// symbol that has a code already.
 ZEV_API void JpgEncDeriveHuffTable(JpgEncContext* encoder, JpgHuffTable* table, JpgHuffCode* codes);
 
 // The bit writer
@@ -297,16 +307,17 @@ ZEV_API void JpgEncCSC_RGB565_YUV420_LastMCU(const void* pixels, uint8_t* y, uin
 
 // Loops
 
-/// Codes `rows` rows of the bound planes, with the rules of JpgEncoderScanlines().
+/// Codes `rows` rows of the planes that JpgEncoderScanlines() bound, with its rules. Those planes
+/// serve one call: without a new binding the next gives JPG_ERR_UNSUPPORTED and reads nothing.
 ZEV_API int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows);
 
 /// Binds the JpgPlaneBuffers of a run. Its first MCU is at the planes' top left, and each later MCU
 /// row starts at their left edge, as JpegDecoderReadMCUs() leaves them. The planes serve the next
 /// JpgEncDataLayer() call alone, with a run of their layer, and a change of the size or the
 /// subsampling unbinds them first.
-/// @return 0; JPG_ERR_PARAM, with nothing bound, for a null record, planes array or pitches array,
-/// or a null plane that the run would read; JPG_ERR_UNSUPPORTED for samples that are not grey,
-/// planar or two-plane YUV, JPG_FMT_YUYV, JPG_FMT_YU_YV or RGB565.
+/// @return 0; JPG_ERR_PARAM, with nothing bound, for a null request, record, planes array or
+/// pitches array, or a null plane that the run would read; JPG_ERR_UNSUPPORTED for samples that
+/// are not grey, planar or two-plane YUV, JPG_FMT_YUYV, JPG_FMT_YU_YV or RGB565.
 ZEV_API int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request);
 
 /// Codes a run from the planes that JpgEncSetWriteProp() bound. A run of JPG_LAYER_STREAM copies

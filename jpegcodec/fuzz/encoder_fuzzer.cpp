@@ -166,6 +166,11 @@ class Session {
         JpgEncoderScanlines(encoder_, someNull(planes), input->pitches.data(), &start, &count);
     // Refused arguments leave no trace.
     require(result != JPG_ERR_PARAM || encoder_->headerWritten == begun);
+    // The planes served that call alone: a second reads nothing.
+    const int row = encoder_->mcuRow;
+    const size_t written = stream_.bytes.size();
+    require(JpgEncImage(encoder_, encoder_->width, rows) != JPG_OK && encoder_->mcuRow == row &&
+            stream_.bytes.size() == written);
     // A short call in an image of unknown height leaves a gap, as does a cancelled one.
     failed_ |= (result != JPG_OK && result != JPG_ERR_PARAM) ||
                (encoder_->heightUnknown && rows % 16 != 0);
@@ -206,7 +211,8 @@ class Session {
 
   /// Ends the file, perhaps before it has begun.
   void endFile() {
-    const int begun = encoder_->headerWritten;
+    // A header that continuation mode wrote at creation begins no file yet.
+    const bool begun = encoder_->headerWritten && (!encoder_->continuation || encoder_->rowsCoded);
     const size_t written = stream_.bytes.size();
     int64_t size = 0;
     const int result =
@@ -227,14 +233,37 @@ class Session {
   }
 
   /// What a progress hook may do between two MCU rows: change the preview, and cancel. A new
-  /// scale or planes must not spoil the file.
+  /// scale or planes must not spoil the file. A new quality, size or subsampling, a trailer or
+  /// more rows would begin the frame again or move the call's rows, and are refused.
+  /// Rows fed from a progress hook: the call that is coding refuses them.
+  void feedRowsWithin() {
+    const auto input = planesFor(encoder_->width, 16);
+    const int32_t start = 0;
+    const uint32_t count = 16;
+    require(JpgEncoderScanlines(encoder_, input->planes.data(), input->pitches.data(), &start,
+                                &count) == JPG_ERR_UNSUPPORTED);
+  }
+
   int32_t duringCall() {
     if (rarely()) {
-      if (pick(0, 1)) {
-        setNumber(JPG_ENC_PROP_PREVIEW_SCALE, pick(0, 8));
-      } else {
-        bindPreview();
+      const int row = encoder_->mcuRow, column = encoder_->mcuColumn, mcuHeight = encoder_->maxV;
+      const int height = encoder_->height, quality = encoder_->quality;
+      const size_t written = stream_.bytes.size();
+      // clang-format off
+      switch (pick(0, 6)) {
+        case 0: setNumber(JPG_ENC_PROP_PREVIEW_SCALE, pick(0, 8)); break;
+        case 1: bindPreview(); break;
+        case 2: setNumber(JPG_ENC_PROP_QUALITY, number(0, 101)); break;
+        case 3: set(JPG_ENC_PROP_SIZE, JpgSizeValue{pick(0, kMaxSide), pick(-1, kMaxSide)}); break;
+        case 4: set<int32_t>(JPG_ENC_PROP_SUBSAMPLING, number(0, JPG_SAMPLING_OTHER)); break;
+        case 5: JpgEncoderFlushBuf(encoder_); break;
+        default: feedRowsWithin();
       }
+      // clang-format on
+      // Nothing that the call's MCUs depend on has moved, and nothing was written.
+      require(encoder_->mcuRow == row && encoder_->mcuColumn == column &&
+              encoder_->maxV == mcuHeight && encoder_->height == height &&
+              encoder_->quality == quality && stream_.bytes.size() == written);
     }
     return rarely();
   }

@@ -1,7 +1,9 @@
 // The segments of the file, and the ways in which it reaches the host.
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "jpegcodec/tests/encoder_rig.h"
@@ -191,6 +193,98 @@ TEST(File, ContinuationRewritesItsHeaderForANewQuality) {
   encoder.stream.seekable = true;
   EXPECT_EQ(encoder.set(JPG_ENC_PROP_QUALITY, 30), JPG_OK);
   EXPECT_TRUE(sameBytes(encoder.finish(), {plain.encode(input).data(), headerSize}));
+}
+
+/// The planes of an input, each copied into memory that ends where the plane ends.
+struct GuardedInput {
+  explicit GuardedInput(const EncoderInput& input) : pitches(input.pitches) {
+    for (size_t i = 0; i < memory.size(); ++i) {
+      if (!input.planes[i]) continue;
+      // Two-plane formats point into one block: keep the offset of each plane within it.
+      const size_t owner = input.memory[i].empty() ? 1 : i;
+      const ptrdiff_t offset = input.planes[i] - input.memory[owner].data();
+      if (!memory[owner]) {
+        memory[owner] = std::make_unique<GuardedBytes>(input.memory[owner].size());
+        std::ranges::copy(input.memory[owner], memory[owner]->data());
+      }
+      planes[i] = memory[owner]->data() + offset;
+    }
+  }
+
+  int feed(JpgEncContext* encoder, int32_t startRow, uint32_t rows) const {
+    return JpgEncoderScanlines(encoder, planes.data(), pitches.data(), &startRow, &rows);
+  }
+
+  std::array<std::unique_ptr<GuardedBytes>, 3> memory;
+  std::array<uint8_t*, 3> planes = {};
+  std::array<int32_t, 3> pitches;
+};
+
+// In continuation mode a call's rows may run past the frame's height, and a new quality, size or
+// subsampling would begin the frame again. From the progress hook, in the middle of a call, such
+// changes are refused, and the call reads only the rows it was given.
+TEST(File, AProgressHookCannotBeginTheFrameAgain) {
+  struct Hook {
+    const char* name;
+    std::function<int(JpgEncContext*, const GuardedInput&)> act;
+  };
+  const Hook kHooks[] = {
+      {"quality",
+       [](JpgEncContext* encoder, const GuardedInput&) {
+         const int64_t quality = 90;
+         return JpgEncoderSetProp(encoder, JPG_ENC_PROP_QUALITY, &quality, sizeof quality);
+       }},
+      {"size",
+       [](JpgEncContext* encoder, const GuardedInput&) {
+         const JpgSizeValue size = {24, 32};
+         return JpgEncoderSetProp(encoder, JPG_ENC_PROP_SIZE, &size, sizeof size);
+       }},
+      {"subsampling",
+       [](JpgEncContext* encoder, const GuardedInput&) {
+         // Any other takes RGB pixels; even the same one sets the MCUs up again.
+         const int32_t subsampling =
+             encoder->format == JPG_FMT_RGB24 ? JPG_SAMPLING_444 : JPG_SAMPLING_420;
+         return JpgEncoderSetProp(encoder, JPG_ENC_PROP_SUBSAMPLING, &subsampling,
+                                  sizeof subsampling);
+       }},
+      {"header",
+       [](JpgEncContext* encoder, const GuardedInput&) { return JpgEncWriteHeader(encoder); }},
+      {"trailer",
+       [](JpgEncContext* encoder, const GuardedInput&) { return JpgEncoderFlushBuf(encoder); }},
+      {"rows", [](JpgEncContext* encoder,
+                  const GuardedInput& input) { return input.feed(encoder, 0, 16); }},
+  };
+  for (const int format : {JPG_FMT_RGB24, JPG_FMT_RGB565, JPG_FMT_YUV420P, JPG_FMT_NV21}) {
+    // Two MCU rows, the second of them short, for a frame of one.
+    const Noise input(format, 24, 20);
+    const GuardedInput guarded(input);
+    JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+    param.height = 16;
+    param.continuation = 1;
+    Encoder plain(param);
+    ASSERT_EQ(guarded.feed(plain, 0, 20), JPG_OK);
+    for (const Hook& hook : kHooks) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", " << hook.name);
+      Encoder encoder(param);
+      struct Call {
+        const Hook& hook;
+        const GuardedInput& input;
+        JpgEncContext* encoder;
+        int result = -1;
+      } call = {hook, guarded, encoder};
+      const JpgProgressFunc progress = [](int32_t, void* user) -> int32_t {
+        auto& at = *static_cast<Call*>(user);
+        if (at.result == -1) at.result = at.hook.act(at.encoder, at.input);
+        return 0;
+      };
+      ASSERT_EQ(encoder.setValue(JPG_ENC_PROP_PROGRESS, JpgProgressValue{progress, &call}), JPG_OK);
+      EXPECT_EQ(guarded.feed(encoder, 0, 20), JPG_OK);
+      EXPECT_EQ(call.result, JPG_ERR_UNSUPPORTED);
+      EXPECT_TRUE(sameBytes(encoder.stream.bytes, plain.stream.bytes));
+      // Once the call has returned, the change is made.
+      EXPECT_EQ(hook.act(encoder, guarded), JPG_OK);
+    }
+  }
 }
 
 TEST(File, AnEncoderPassesItsSettingsOn) {

@@ -184,10 +184,16 @@ TEST(Formats, RunsReadOnlyThePlanesBoundForThem) {
     ASSERT_EQ(JpgEncoderScanlines(encoder, &first.plane, input.pitches.data(), &start, &rows),
               JPG_OK);
 
-    // The rows' planes are not those of a run, nor are a run's those of the next, nor of another
-    // kind.
+    // The rows' planes are not those of a run, nor of more rows, nor are those of refused rows,
+    // nor are a run's those of the next, nor of another kind.
     JpgWriteProp unbound = {mode, 2 * perRow, 0, 0, nullptr};
     EXPECT_EQ(JpgEncDataLayer(encoder, &unbound), JPG_ERR_UNSUPPORTED);
+    EXPECT_EQ(JpgEncImage(encoder, input.width, mcuRow), JPG_ERR_UNSUPPORTED);
+    const uint32_t wrongRows = 3;
+    EXPECT_EQ(JpgEncoderScanlines(encoder, &first.plane, input.pitches.data(), &start, &wrongRows),
+              JPG_ERR_PARAM);
+    EXPECT_EQ(JpgEncImage(encoder, input.width, mcuRow), JPG_ERR_UNSUPPORTED);
+    EXPECT_EQ(encoder->mcuRow, 1);
     GuardedRows second(input, mcuRow, mcuRow);
     JpgPlaneBuffers buffers = second.buffers(input);
     JpgWriteProp run = {mode, 0, 0, 0, &buffers};

@@ -88,6 +88,52 @@ TEST(Misuse, NullArgumentsAndWrongSizesAreRefused) {
   EXPECT_TRUE(sameBytes(encoder.encode(input), Encoder(input).encode(input)));
 }
 
+TEST(Misuse, InnerFunctionsRefuseANullRecord) {
+  const Noise input(JPG_FMT_NV12, 32, 32);
+  const Bytes expected = Encoder(input).encode(input);
+  const std::function<int(JpgEncContext*)> kCalls[] = {
+      [](JpgEncContext* encoder) { return JpgEncSetWriteProp(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgEncDataLayer(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgEncStreamLayer(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgSetThumbnailBuffer(encoder, nullptr); },
+      [](JpgEncContext* encoder) { return JpgEncInitContext(encoder, nullptr); },
+      [](JpgEncContext*) { return JpgEncHufInit(nullptr, nullptr); },
+      [](JpgEncContext*) { return JpgHufFlush(nullptr); },
+      [](JpgEncContext*) { return JpgHufDump(nullptr, "", 1); },
+      [](JpgEncContext* encoder) {
+        return JpgHufDump(encoder ? encoder->writer : nullptr, nullptr, 4);
+      },
+      [](JpgEncContext* encoder) {
+        int16_t blocks[64] = {};
+        JpgAttachRecord record = {};
+        record.capacity = record.blocksLeft = 1;
+        record.blocks = blocks;
+        const JpgHufWriter* writer = encoder ? encoder->writer : nullptr;
+        const int results[] = {JpgEncMarkFisrtMCU(writer, nullptr, &record),
+                               JpgEncMarkFisrtMCU(writer, blocks, nullptr)};
+        return results[0] == results[1] && record.blocksLeft == 1 ? results[0] : -1;
+      }};
+  for (const auto& call : kCalls) {
+    SCOPED_TRACE(&call - kCalls);
+    Encoder encoder(input);
+    // A preview makes the preview planes' record one that is read.
+    ASSERT_EQ(encoder.set(JPG_ENC_PROP_PREVIEW_SCALE, 2), JPG_OK);
+    EXPECT_EQ(call(nullptr), JPG_ERR_PARAM);
+    EXPECT_EQ(call(encoder), JPG_ERR_PARAM);
+    ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+    const size_t header = encoder.stream.bytes.size();
+    EXPECT_EQ(call(encoder), JPG_ERR_PARAM);
+    EXPECT_EQ(encoder.stream.bytes.size(), header);
+    EXPECT_EQ(encoder->mcuRow, 0);
+    ASSERT_EQ(input.feed(encoder, 0, 32), JPG_OK);
+    EXPECT_TRUE(sameBytes(encoder.finish(), expected));
+  }
+  Encoder encoder(input);
+  ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+  JpgEncDeriveHuffTable(encoder, encoder->dcTables[0], nullptr);
+  EXPECT_EQ(encoder->dcTables[0]->pending, 0);
+}
+
 TEST(Misuse, ANullPlaneIsRefusedBeforeAnythingIsWritten) {
   for (int format = 0; format < JPG_FMT_COUNT; ++format) {
     if (format >= JPG_FMT_DECODER_STREAM && format <= JPG_FMT_RESERVED_20) continue;
@@ -115,17 +161,25 @@ TEST(Misuse, ANullPlaneIsRefusedBeforeAnythingIsWritten) {
 
 TEST(Misuse, ATrailerBeforeTheFirstRowsWritesNothing) {
   const Noise input(JPG_FMT_NV12, 20, 20);
-  const Bytes expected = Encoder(input).encode(input);
   int64_t size = -1;
   const std::function<int(Encoder&)> kTrailers[] = {
       [](Encoder& encoder) { return JpgEncoderFlushBuf(encoder); },
       [&](Encoder& encoder) { return encoder.get(JPG_ENC_PROP_FILE_SIZE, size); }};
-  for (const auto& trailer : kTrailers) {
-    Encoder encoder(input);
-    EXPECT_EQ(trailer(encoder), JPG_ERR_UNSUPPORTED);
-    EXPECT_TRUE(encoder.stream.bytes.empty());
-    EXPECT_EQ(size, -1);
-    EXPECT_TRUE(sameBytes(encoder.encode(input), expected));
+  // In continuation mode the header is there from the start, and each call is a frame.
+  for (const int continuation : {0, 1}) {
+    JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+    param.continuation = continuation;
+    const Bytes expected = Encoder(param).encode(input, 16);
+    for (const auto& trailer : kTrailers) {
+      SCOPED_TRACE(testing::Message()
+                   << "continuation " << continuation << ", trailer " << &trailer - kTrailers);
+      Encoder encoder(param);
+      const Bytes header = encoder.stream.bytes;
+      EXPECT_EQ(trailer(encoder), JPG_ERR_UNSUPPORTED);
+      EXPECT_TRUE(encoder.stream.bytes == header);
+      EXPECT_EQ(size, -1);
+      EXPECT_TRUE(sameBytes(encoder.encode(input, 16), expected));
+    }
   }
 }
 

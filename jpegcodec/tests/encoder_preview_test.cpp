@@ -165,8 +165,8 @@ TEST(Preview, NeverWritesPastThePlanesItWasBoundTo) {
 }
 
 // In continuation mode the rows of a call can go on past the image's height, where they go into no
-// preview. A progress hook that begins the frame again from there, by a change of quality, must not
-// send those rows into the planes.
+// preview. A progress hook that would begin the frame again from there, by a change of quality,
+// must not send those rows into the planes: the change is refused until the call has returned.
 TEST(Preview, StaysInsideWhenTheProgressHookBeginsTheFrameAgain) {
   const Noise input(JPG_FMT_YUV420P, 32, 64);
   JpgEncCreateParam param = input.createParam(nullptr, nullptr);
@@ -189,7 +189,8 @@ TEST(Preview, StaysInsideWhenTheProgressHookBeginsTheFrameAgain) {
   ASSERT_EQ(encoder.setValue(JPG_ENC_PROP_PROGRESS, JpgProgressValue{changeQuality, encoder}),
             JPG_OK);
   EXPECT_EQ(input.feed(encoder, 0, 64), JPG_OK);
-  EXPECT_EQ(encoder->quality, 90);
+  EXPECT_EQ(encoder->quality, 85);
+  EXPECT_EQ(encoder.set(JPG_ENC_PROP_QUALITY, 90), JPG_OK);
 }
 
 }  // namespace

@@ -71,9 +71,11 @@ bool hasPlanes(const JpgEncContext& encoder, int32_t layer, const uint8_t* const
 int bindInput(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
               int startRow) {
   encoder.boundLayer = -1;
+  encoder.rowsBound = 0;
   switch (encoder.layer) {
     case JPG_LAYER_YCBCR:
       bindSamples(encoder, planes, pitches, startRow);
+      encoder.rowsBound = 1;
       return JPG_OK;
     case JPG_LAYER_RGB:
       bindRgb(encoder, planes, pitches, startRow);
@@ -86,6 +88,7 @@ int bindInput(JpgEncContext& encoder, const uint8_t* const* planes, const int32_
       return JPG_ERR_UNSUPPORTED;
   }
   encoder.previewShift = -1;
+  encoder.rowsBound = 1;
   return JPG_OK;
 }
 
@@ -145,6 +148,7 @@ void closePreview(JpgEncContext& encoder, int rows) {
 using namespace zev::jpeg;
 
 int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers) {
+  if (!encoder || !buffers) return JPG_ERR_PARAM;
   if (encoder->previewShift < 0) return JPG_OK;
   if (!buffers->planes || !buffers->pitches) return JPG_ERR_PARAM;
   const uint32_t format = encoder->format;
@@ -171,6 +175,8 @@ int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers
 }
 
 int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request) {
+  if (!encoder || !request) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode == JPG_LAYER_STREAM) return JPG_OK;
   const auto* buffers = static_cast<const JpgPlaneBuffers*>(request->buffers);
   const int32_t layer = request->mode == JPG_LAYER_COEFFICIENTS || request->mode == JPG_LAYER_RGB
@@ -180,6 +186,7 @@ int JpgEncSetWriteProp(JpgEncContext* encoder, const JpgWriteProp* request) {
       !hasPlanes(*encoder, layer, buffers->planes)) {
     return JPG_ERR_PARAM;
   }
+  encoder->rowsBound = 0;
   if (layer == JPG_LAYER_COEFFICIENTS) {
     encoder->components[0]->plane = buffers->planes[0];
     encoder->components[0]->pitch = buffers->pitches[0];

@@ -106,6 +106,7 @@ int patchBytes(JpgEncContext& encoder, int32_t offset, const uint8_t* bytes, int
 using namespace zev::jpeg;
 
 int JpgEncHufInit(JpgHufWriter* writer, void* stream) {
+  if (!writer) return JPG_ERR_PARAM;
   JpgMemSet(writer->buffer, 0, writer->size + kClearedMargin);
   writer->stream = stream;
   writer->written = 0;
@@ -116,6 +117,7 @@ int JpgEncHufInit(JpgHufWriter* writer, void* stream) {
 }
 
 int JpgHufFlush(JpgHufWriter* writer) {
+  if (!writer) return JPG_ERR_PARAM;
   const int32_t count = bufferedBytes(*writer);
   const int32_t counted = std::min(count, INT32_MAX - writer->written);
   const int32_t taken =
@@ -128,6 +130,7 @@ int JpgHufFlush(JpgHufWriter* writer) {
 }
 
 int JpgHufDump(JpgHufWriter* writer, const void* bytes, int32_t count) {
+  if (!writer || (!bytes && count > 0)) return JPG_ERR_PARAM;
   int result = JPG_OK;
   for (int32_t i = 0; i < count; ++i) {
     if (putByte(*writer, static_cast<const uint8_t*>(bytes)[i]) != JPG_OK) result = JPG_ERR_WRITE;

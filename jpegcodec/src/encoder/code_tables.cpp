@@ -94,7 +94,7 @@ int JpgEncCreateHuffTable(JpgEncContext* encoder) {
 }
 
 void JpgEncDeriveHuffTable(JpgEncContext* encoder, JpgHuffTable* table, JpgHuffCode* codes) {
-  if (!table || table->pending) return;
+  if (!encoder || !table || !codes || table->pending) return;
   table->pending = fillCodes(*encoder, *table, codes);
   refreshCommonWords(*encoder, codes);
 }

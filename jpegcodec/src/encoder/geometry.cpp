@@ -8,6 +8,9 @@
 namespace zev::jpeg {
 namespace {
 
+/// Whether the MCUs could be set up again in the middle of a call. A fixed frame keeps them.
+bool isMidCall(const JpgEncContext& encoder) { return encoder.coding && !isFrameFixed(encoder); }
+
 struct Factors {
   int lumaH, lumaV, chromaH, chromaV;
 
@@ -64,6 +67,7 @@ void resetTableIds(JpgEncContext& encoder) {
 enum class TableIds { kReset, kKeep };
 
 int setUpComponents(JpgEncContext& encoder, int width, int height, TableIds ids) {
+  if (isMidCall(encoder)) return JPG_ERR_UNSUPPORTED;
   if (const int result = checkSubsampling(encoder.format, encoder.subsampling)) return result;
   if (!fitsFrameHeader(width, height)) return JPG_ERR_PARAM;
   if (!isFrameFixed(encoder)) setFactors(encoder);
@@ -95,6 +99,7 @@ void sizeComponents(JpgEncContext& encoder, int width, int rows) {
 
 int changeSubsampling(JpgEncContext& encoder, uint32_t subsampling) {
   if (const int result = checkSubsampling(encoder.format, subsampling)) return result;
+  if (isMidCall(encoder)) return JPG_ERR_UNSUPPORTED;
   if (encoder.headerWritten && subsampling != encoder.subsampling) {
     // A new frame header can tell of other factors, but not of other tables.
     const bool sameTables = subsampling != JPG_SAMPLING_GRAY && encoder.componentCount > 1;
@@ -128,6 +133,7 @@ int JpgEncSetCompInfoWithoutQH(JpgEncContext* encoder, int32_t width, int32_t he
 
 int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height) {
   if (!fitsFrameHeader(width, height)) return JPG_ERR_PARAM;
+  if (isMidCall(*encoder)) return JPG_ERR_UNSUPPORTED;
   height = std::max(height, 0);
   const bool sameHeight = height == encoder->height;
   if (isFrameFixed(*encoder)) {
@@ -140,8 +146,9 @@ int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height) {
   encoder->mcusPerRow = divideRoundingUp(width, mcuWidth(*encoder));
   setHeight(*encoder, height);
   encoder->mcuColumn = encoder->mcuRow = 0;
-  // Planes bound for a run fit the MCUs they were bound for.
+  // Planes bound for a run or for rows fit the MCUs they were bound for.
   encoder->boundLayer = -1;
+  encoder->rowsBound = 0;
   sizeComponents(*encoder, width, height);
   if (encoder->convertedMcu) bindConvertedMcu(*encoder);
   fitPreview(*encoder);

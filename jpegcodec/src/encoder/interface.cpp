@@ -15,16 +15,19 @@ int JpgEncoderDestroy(JpgEncContext* encoder) { return JpgEncUninit(encoder); }
 int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
                         const int32_t* pitches, const int32_t* startRow, const uint32_t* rows) {
   if (!encoder || !planes || !pitches || !startRow || !rows) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   auto count = static_cast<int32_t>(*rows);
   if (count <= 0 || !hasPlanes(*encoder, encoder->layer, planes)) return JPG_ERR_PARAM;
   if (encoder->format == JPG_FMT_COEFFICIENTS) count = encoder->height;
 
-  // Rows that will be refused must not leave a header behind.
+  // Rows that will be refused must not leave a header behind, nor their planes bound.
   const int refusal = bindInput(*encoder, planes, pitches, *startRow);
-  if (refusal == JPG_OK) {
-    if (const int result = admitRows(*encoder, count)) return result;
+  int result = refusal == JPG_OK ? admitRows(*encoder, count) : JPG_OK;
+  if (result == JPG_OK) result = encoder->functions.header(encoder);
+  if (result != JPG_OK) {
+    encoder->rowsBound = 0;
+    return result;
   }
-  if (const int result = encoder->functions.header(encoder)) return result;
   return refusal != JPG_OK ? refusal : encoder->functions.image(encoder, encoder->width, count);
 }
 

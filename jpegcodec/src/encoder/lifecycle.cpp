@@ -205,7 +205,7 @@ int finish(JpgEncContext& encoder) {
 using namespace zev::jpeg;
 
 int JpgEncInitContext(JpgEncContext* encoder, const JpgEncCreateParam* param) {
-  if (param->bufferSize < 0) return JPG_ERR_PARAM;
+  if (!encoder || !param || param->bufferSize < 0) return JPG_ERR_PARAM;
   const JpgHooks& hooks = encoder->hooks;
   if (!allocateSlots(hooks, encoder->components)) return JPG_ERR_NOMEM;
   if (const int result = JpgEncSetCompInfo(encoder, param->width, param->height)) return result;

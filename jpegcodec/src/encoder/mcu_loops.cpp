@@ -1,6 +1,7 @@
 #include "jpegcodec/src/encoder/mcu_loops.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/encoder/bindings.h"
@@ -8,6 +9,17 @@
 
 namespace zev::jpeg {
 namespace {
+
+/// Marks the encoder as coding for as long as it lives, for the hooks that coding calls.
+class CodingScope {
+ public:
+  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) { encoder_.coding = 1; }
+  CodingScope(const CodingScope&) = delete;
+  ~CodingScope() { encoder_.coding = 0; }
+
+ private:
+  JpgEncContext& encoder_;
+};
 
 int codeMcu(JpgEncContext& encoder, uint32_t layer, int column, int row) {
   encoder.functions.updateIndex(&encoder);
@@ -81,6 +93,8 @@ int codeRun(JpgEncContext& encoder, int64_t& count, int refusal, const CodeNext&
   if (boundRows <= 0) return JPG_ERR_PARAM;
   if (refusal != JPG_OK) return refusal;
   encoder.rowLimit = height;
+  encoder.rowsCoded = 1;
+  const CodingScope scope(encoder);
   while (count > 0 && rowsLeft() > 0) {
     const int row = encoder.mcuRow;
     sizeComponents(encoder, encoder.width - encoder.mcuColumn * mcuWidth(encoder), boundRows);
@@ -119,16 +133,24 @@ int admitRows(const JpgEncContext& encoder, int32_t& rows) {
 using namespace zev::jpeg;
 
 int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
+  // The planes lie at the first of the rows that were bound with them, so they serve one call.
+  const bool bound = std::exchange(encoder->rowsBound, 0) && isBound(*encoder, encoder->layer);
   if (const int result = admitRows(*encoder, rows)) return result;
-  if (!isBound(*encoder, encoder->layer)) return JPG_ERR_UNSUPPORTED;
+  if (!bound) return JPG_ERR_UNSUPPORTED;
   if (isHeightUnknown(*encoder)) {
     encoder->heightUnknown = 1;
     setHeight(*encoder, encoder->height + rows);
   }
   encoder->rowLimit = encoder->mcuRow * mcuHeight(*encoder) + rows;
+  encoder->rowsCoded = 1;
   sizeComponents(*encoder, width, rows);
   openPreview(*encoder);
-  const int result = codeMcuRows(*encoder, divideRoundingUp(rows, mcuHeight(*encoder)));
+  int result;
+  {
+    const CodingScope scope(*encoder);
+    result = codeMcuRows(*encoder, divideRoundingUp(rows, mcuHeight(*encoder)));
+  }
   closePreview(*encoder, rows);
   if (result == JPG_ERR_CANCELLED && encoder->heightUnknown && !encoder->continuation) {
     // Only the rows that were coded count.
@@ -138,6 +160,8 @@ int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows) {
 }
 
 int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
+  if (!encoder || !request) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode == JPG_LAYER_STREAM) {
     // Coded MCUs come from the source that the encoder was made from, in the source's order.
     encoder->boundLayer = -1;
@@ -157,6 +181,8 @@ int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
 }
 
 int JpgEncStreamLayer(JpgEncContext* encoder, JpgWriteProp* request) {
+  if (!encoder || !request) return JPG_ERR_PARAM;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   auto* source = static_cast<JpgDecContext*>(request->buffers);
   if (!canTranscode(*encoder, source) || !followsSource(*encoder, *source, request->count)) {
     return JPG_ERR_UNSUPPORTED;

@@ -45,6 +45,8 @@ int setQualityInContinuation(JpgEncContext& encoder, int32_t quality) {
 int setQuality(JpgEncContext& encoder, const void* value) {
   const auto quality = static_cast<int32_t>(load<int64_t>(value));
   if (quality == encoder.quality) return JPG_OK;
+  // In continuation mode the stream would go back to its start in the middle of the call.
+  if (encoder.coding) return JPG_ERR_UNSUPPORTED;
   const int result = encoder.continuation ? setQualityInContinuation(encoder, quality)
                                           : JpgSetQuality(&encoder, quality);
   JpgEncCreateDeQuantScale(&encoder);

@@ -54,7 +54,8 @@ using namespace zev::jpeg;
 
 int JpgSetQuality(JpgEncContext* encoder, int32_t quality) {
   if (!encoder) return JPG_ERR_PARAM;
-  if (encoder->headerWritten) return quality == encoder->quality ? JPG_OK : JPG_ERR_UNSUPPORTED;
+  const bool fixed = encoder->headerWritten || encoder->coding;
+  if (fixed) return quality == encoder->quality ? JPG_OK : JPG_ERR_UNSUPPORTED;
   encoder->quality = quality;
   encoder->qualityClass = classOf(quality);
   const int percent = percentOf(quality);

@@ -77,6 +77,7 @@ void writeQuantTable(JpgEncContext& encoder, int id) {
 
 void writeFileHead(JpgEncContext& encoder) {
   const JpgHufWriter& writer = *encoder.writer;
+  encoder.rowsCoded = 0;
   putBytes(encoder, {kMarkerPrefix, kSoi});
   writeMetadata(encoder);
   for (const JpgEncCompInfo* component : componentsOf(encoder)) {
@@ -111,6 +112,8 @@ using namespace zev::jpeg;
 int JpgEncWriteHeader(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
   if (isFrameFixed(*encoder)) return encoder->failure;
+  // A new scan would send the rest of the call's rows to the top of the frame.
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   padToByte(*encoder->writer);
   if (encoder->headerWritten) {
     JpgEncWriteSOF(encoder);
@@ -165,8 +168,12 @@ void JpgEncWriteSOS(JpgEncContext* encoder) {
 int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
   if (encoder->trailerWritten || encoder->failure) return encoder->failure;
-  // Without a header there is no file to end yet, and the rows may still begin one.
-  if (!encoder->headerWritten) return JPG_ERR_UNSUPPORTED;
+  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
+  // Without a header there is no file to end yet, and the rows may still begin one. A header
+  // written at creation is no more than that.
+  if (!encoder->headerWritten || (encoder->continuation && !encoder->rowsCoded)) {
+    return JPG_ERR_UNSUPPORTED;
+  }
   if (encoder->attacherOn) closeAttacher(*encoder);
   padToByte(*encoder->writer);
   putBytes(*encoder, {kMarkerPrefix, kEoi});

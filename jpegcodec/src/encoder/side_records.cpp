@@ -135,6 +135,7 @@ int JpgEncSetAttacher(JpgEncContext* encoder, int32_t on) {
 }
 
 int JpgEncMarkFisrtMCU(const JpgHufWriter* writer, const int16_t* block, JpgAttachRecord* record) {
+  if (!writer || !block || !record) return JPG_ERR_PARAM;
   if (record->blocksLeft == 0) return JPG_OK;
   JpgMemCopy(record->blocks + kBlockSize * (record->capacity - record->blocksLeft), block,
              kBlockBytes);
