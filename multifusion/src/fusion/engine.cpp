@@ -130,11 +130,9 @@ int CMultiFusion::Init(int width, int height, int frameCount, int keyIndex) {
 }
 
 bool CMultiFusion::allocatePlanes() {
-  // A mask first holds the grid, which is larger than a small frame.
-  const size_t maskSize = std::max<size_t>(iImgSize, areaOf(iSmallW, iSmallH));
   return allocateSeries(pBlockParam, iFrameNum, areaOf(iBlockNumX, iBlockNumY)) &&
          allocateSeries(pIntegral, iFrameNum, iImgSize) &&
-         allocateSeries(pGhost, iFrameNum, maskSize);
+         allocateSeries(pGhost, iFrameNum, maskSize(iWidth, iHeight));
 }
 
 bool CMultiFusion::makeWeightPlanes() {
