@@ -116,7 +116,8 @@ struct SEdgeEnhanceJob {
   _tag_utils_IMAGEINFO* pImg;  ///< For kBlendNoise only.
 };
 
-/// The engine's job function. `job` is an SEdgeEnhanceJob; an unknown task does nothing.
+/// The engine's job function. `job` is an SEdgeEnhanceJob; an unknown task, or a null worker, job
+/// or engine, does nothing.
 /// @return Null.
 ZEV_API void* multithreadEngineEdgeEnhance(CZEVParallelParam* worker, void* job);
 

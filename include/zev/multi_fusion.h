@@ -46,7 +46,8 @@ struct SMultiFusionJob {
   _tag_utils_IMAGEINFO* pImg;  ///< The output, for kAverage and kBlend only.
 };
 
-/// The engine's job function. `job` is an SMultiFusionJob; an unknown task does nothing.
+/// The engine's job function. `job` is an SMultiFusionJob; an unknown task, or a null worker, job
+/// or engine, does nothing.
 /// @return Null.
 ZEV_API void* multithreadEngineMulti(CZEVParallelParam* worker, void* job);
 

@@ -218,6 +218,7 @@ int CMultiFusion::runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_I
 }
 
 void* multithreadEngineMulti(CZEVParallelParam* worker, void* job) {
-  runJob(*worker, *static_cast<const SMultiFusionJob*>(job));
+  const auto* const multiJob = static_cast<const SMultiFusionJob*>(job);
+  if (worker && multiJob && multiJob->pEngine) runJob(*worker, *multiJob);
   return nullptr;
 }
