@@ -87,8 +87,8 @@ class CEdgeEnhance {
 
   /// Smooths plane 0 of `img` and finds its specks of up to `limit` pixels, both at a reduced size,
   /// and scales the results back up. Each output takes pitch * height bytes. Needs no Init().
-  /// @return 0; 4 for a missing or empty plane, or when an image cannot be allocated; 1 when
-  /// GetNoiseByEdge() fails.
+  /// @return 0; 4 for a missing or empty plane, a reduced size larger than the frame, or when an
+  /// image cannot be allocated; 1 when GetNoiseByEdge() fails.
   ZEV_API int fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int smallWidth,
                                       int smallHeight, unsigned char* maskOut,
                                       unsigned char* smoothOut, int limit);
@@ -116,7 +116,8 @@ struct SEdgeEnhanceJob {
   _tag_utils_IMAGEINFO* pImg;  ///< For kBlendNoise only.
 };
 
-/// The engine's job function. `job` is an SEdgeEnhanceJob; an unknown task does nothing.
+/// The engine's job function. `job` is an SEdgeEnhanceJob; an unknown task, or a null worker, job
+/// or engine, does nothing.
 /// @return Null.
 ZEV_API void* multithreadEngineEdgeEnhance(CZEVParallelParam* worker, void* job);
 

@@ -6,7 +6,8 @@
 #include "zev/export.h"
 
 /// The size of the grid on which ghosts are found: each side divided by `scale`, at least 256, and
-/// rounded up to a multiple of 16. @return 0.
+/// rounded up to a multiple of 16, but never beyond 2147483632, the largest that an int holds.
+/// @return 0.
 ZEV_API int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth,
                                  int& smallHeight);
 
@@ -14,12 +15,13 @@ ZEV_API int getScaleAndAlignSize(int width, int height, int scale, int& smallWid
 /// cells beyond the frame repeat the nearest one inside.
 /// @param mask Room for the grid of getScaleAndAlignSize(), which can exceed a small frame's size.
 /// @param threshold The smallest difference, after smoothing along the row, that makes a ghost.
-/// @return 0, or 1 for a size or scale below 1 or when memory runs out; the mask is then not valid.
+/// @return 0, or 1 for a null plane, a size or scale below 1 or when memory runs out; the mask is
+/// then not valid.
 ZEV_API int detectGhost(const unsigned char* key, const unsigned char* frame, unsigned char* mask,
                         int width, int height, int scale, unsigned char threshold);
 
-/// Drops the specks of a raw mask, widens and softens its ghosts, and enlarges it to `fullMask`,
-/// which may be the same buffer. Of a grid made with the engine's scale of 8, only the cells inside
-/// the frame are enlarged; any other grid is stretched whole. Without memory nothing is written.
+/// Drops the specks of a raw mask, widens and softens its ghosts, and stretches the whole grid
+/// over `fullMask`, which may be the same buffer: cells that detectGhost() filled beyond a small
+/// frame are stretched too. With a null mask or without memory nothing is written.
 ZEV_API void ghostPostProcess(int smallWidth, int smallHeight, const unsigned char* smallMask,
                               int width, int height, unsigned char* fullMask);

@@ -46,7 +46,8 @@ struct SMultiFusionJob {
   _tag_utils_IMAGEINFO* pImg;  ///< The output, for kAverage and kBlend only.
 };
 
-/// The engine's job function. `job` is an SMultiFusionJob; an unknown task does nothing.
+/// The engine's job function. `job` is an SMultiFusionJob; an unknown task, or a null worker, job
+/// or engine, does nothing.
 /// @return Null.
 ZEV_API void* multithreadEngineMulti(CZEVParallelParam* worker, void* job);
 
@@ -91,12 +92,15 @@ class CMultiFusion {
   /// 1 to keep a frame: matched and shifted by up to 31 pixels, or unmatched and by up to 15.
   ZEV_API int isAlign(int match, int dx, int dy);
 
-  /// Step 2: the raw ghost mask of each kept frame.
+  /// Step 2: the raw ghost mask of each kept frame, on the grid of `iGhostScale`. Gives 1, with
+  /// nothing written, when that grid does not fit in the masks that Init() made.
   ZEV_API int doGetGhost();
   ZEV_API int doGetGhostThread(int workerCount, int workerIndex);
 
   /// Step 3: cleans the masks and enlarges them to the frame's size, every job taking a band of
-  /// each. When memory runs out, every mask stays as it was.
+  /// each. Of each `iSmallW` x `iSmallH` grid, the cells that stand for pixels at `iGhostScale` are
+  /// enlarged. When memory runs out, every mask stays as it was. Gives 1, with nothing written,
+  /// when that grid does not fit in the masks that Init() made or the scale is below 1.
   ZEV_API int doGhostPostprocess(int);
   ZEV_API int doGhostPostprocessThread(int workerCount, int workerIndex, int);
 

@@ -118,7 +118,9 @@ TEST_P(AwkwardSizes, EdgesRegionsAndGhosts) {
   CEdgeEnhance engine;
   ASSERT_EQ(engine.Init(width, height), 0);
   EXPECT_EQ(engine.process(&image, &extremes), std::min(width, height) < 8 ? 1 : 0);
-  EXPECT_EQ(engine.fastGetEdgeAndNoiseMask(&image, 3, 1, other.data(), Bytes(area).data(), 5), 0);
+  // A reduced size wider than the frame is refused.
+  EXPECT_EQ(engine.fastGetEdgeAndNoiseMask(&image, 3, 1, other.data(), Bytes(area).data(), 5),
+            width < 3 ? 4 : 0);
   for (const int mode : {-1, 0, 1}) {
     EXPECT_EQ(ClassifyFrequency(width, height, plane.data(), other.data(), 2, mode), 0);
     EXPECT_EQ(RemoveSmallRegion(width, height, plane.data(), nullptr, 2, mode), 0);

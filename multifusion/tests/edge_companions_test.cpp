@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "multifusion/tests/edge_model.h"
 #include "testing/faults.h"
@@ -91,11 +92,21 @@ TEST(FastGetEdgeAndNoiseMask, EqualsThePlainModelOrWritesNothing) {
     EXPECT_TRUE(sameBytes(smooth, result == 0 ? expectedSmooth : untouched));
   });
 
+  // No size, no output, no input plane, or a reduced size beyond the pitch by the height.
+  _tag_utils_IMAGEINFO withoutPlane = image;
+  withoutPlane.plane[0] = nullptr;
+  const std::tuple<const _tag_utils_IMAGEINFO*, int, int, bool> refused[] = {
+      {&image, 0, 45, true},   {&image, 67, 45, false}, {&withoutPlane, 67, 45, true},
+      {&image, 151, 45, true}, {&image, 67, 102, true}, {&image, 40000, 40000, true}};
   Bytes output = untouched;
   const LogCapture log;
-  EXPECT_EQ(engine.fastGetEdgeAndNoiseMask(&image, 0, 45, output.data(), output.data(), 6), 4);
-  EXPECT_EQ(engine.fastGetEdgeAndNoiseMask(&image, 67, 45, nullptr, output.data(), 6), 4);
-  EXPECT_EQ(log.lines(), Lines(2, "6 fastGetEdgeAndNoiseMask 999"));
+  for (const auto& [described, width, height, hasMask] : refused) {
+    EXPECT_EQ(engine.fastGetEdgeAndNoiseMask(described, width, height,
+                                             hasMask ? output.data() : nullptr, output.data(), 6),
+              4)
+        << width << "x" << height;
+  }
+  EXPECT_EQ(log.lines(), Lines(std::size(refused), "6 fastGetEdgeAndNoiseMask 999"));
   EXPECT_EQ(output, untouched);
 }
 

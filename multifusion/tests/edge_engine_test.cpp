@@ -206,6 +206,13 @@ TEST(EdgeEngine, AHostCanRunTheStepsAndJobsItself) {
     SEdgeEnhanceJob job{task, &engine, nullptr};
     EXPECT_EQ(multithreadEngineEdgeEnhance(&secondOfThree, &job), nullptr);
   }
+  // Jobs without an owner, a record or a worker do nothing.
+  for (const int task : {10, 11, 12, 13}) {
+    SEdgeEnhanceJob job{task, &engine, &frame.image}, ownerless{task, nullptr, &frame.image};
+    EXPECT_EQ(multithreadEngineEdgeEnhance(&secondOfThree, &ownerless), nullptr);
+    EXPECT_EQ(multithreadEngineEdgeEnhance(nullptr, &job), nullptr);
+  }
+  EXPECT_EQ(multithreadEngineEdgeEnhance(&secondOfThree, nullptr), nullptr);
   cv::Mat1b expected = input.clone();  // A gain of -50 takes all the detail away.
   model::smoothed(input, 5, 0).rowRange(12, 24).copyTo(expected.rowRange(12, 24));
   EXPECT_TRUE(sameBytes(frame.pixels, bytesOf(expected)));

@@ -312,6 +312,12 @@ TEST(Fusion, StepsRefuseToRunOutOfOrder) {
   CZEVParallelParam worker{0, 1};
   SMultiFusionJob unknown{18, &engine, &burst.output};
   EXPECT_EQ(multithreadEngineMulti(&worker, &unknown), nullptr);
+  for (int task = SMultiFusionJob::kAlignFrames; task <= SMultiFusionJob::kBlend; ++task) {
+    SMultiFusionJob job{task, &engine, &burst.output}, ownerless{task, nullptr, &burst.output};
+    EXPECT_EQ(multithreadEngineMulti(&worker, &ownerless), nullptr);
+    EXPECT_EQ(multithreadEngineMulti(nullptr, &job), nullptr);
+  }
+  EXPECT_EQ(multithreadEngineMulti(&worker, nullptr), nullptr);
   EXPECT_TRUE(burst.outputIsUntouched());
 }
 

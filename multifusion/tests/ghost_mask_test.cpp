@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <random>
 
 #include "multifusion/tests/burst.h"
@@ -17,7 +19,8 @@ TEST(GhostMask, SizesItsGrid) {
   const int cases[][5] = {{4000, 3000, 8, 512, 384},
                           {4096, 3076, 8, 512, 384},
                           {1920, 1080, 8, 256, 256},
-                          {1000, 1000, 0, 256, 256}};
+                          {1000, 1000, 0, 256, 256},
+                          {INT_MAX, 2147483600, 1, 2147483632, 2147483600}};
   for (const auto& [width, height, scale, gridWidth, gridHeight] : cases) {
     int columns = 0, rows = 0;
     getScaleAndAlignSize(width, height, scale, columns, rows);
@@ -35,6 +38,89 @@ TEST(GhostMask, ADifferenceOfTheThresholdIsAGhost) {
     EXPECT_TRUE(sameBytes(mask, Bytes(mask.size(), level < 110 ? 255 : 0)));
   }
   EXPECT_EQ(detectGhost(key.data(), key.data(), mask.data(), 513, 513, 0, 10), 1);
+}
+
+TEST(GhostMask, RefusesNullPlanesAndWritesNothing) {
+  const Bytes key(64 * 64, 100), untouched(256 * 256, 7);
+  Bytes mask = untouched;
+  const std::pair<const uint8_t*, const uint8_t*> planes[] = {{nullptr, key.data()},
+                                                              {key.data(), nullptr}};
+  for (const auto& [first, second] : planes) {
+    EXPECT_EQ(detectGhost(first, second, mask.data(), 64, 64, 8, 10), 1);
+  }
+  EXPECT_EQ(detectGhost(key.data(), key.data(), nullptr, 64, 64, 8, 10), 1);
+  ghostPostProcess(256, 256, nullptr, 64, 64, mask.data());
+  ghostPostProcess(256, 256, untouched.data(), 64, 64, nullptr);
+  EXPECT_EQ(mask, untouched);
+}
+
+/// Each row of `mask` from `top` to `bottom` (excluded) and its column `x`, at pixel (x, row).
+Bytes columnOf(const Bytes& mask, int width, int x, int top, int bottom) {
+  Bytes column;
+  for (int y = top; y < bottom; ++y) column.push_back(mask[static_cast<size_t>(y) * width + x]);
+  return column;
+}
+
+TEST(GhostMask, StretchesTheWholeGridOfAnyScale) {
+  // At a scale of 4 the grid of 1024 pixels is 256 cells, as large as that of the engine's 8.
+  scene::Frame key = flatFrame(1024, 1024, 100), moved = key;
+  paint(moved, {700, 700, 200, 200}, 180);
+  Bytes mask(1024 * 1024);
+  ASSERT_EQ(detectGhost(key.luma(), moved.luma(), mask.data(), 1024, 1024, 4, 10), 0);
+  ghostPostProcess(256, 256, mask.data(), 1024, 1024, mask.data());
+  EXPECT_EQ(columnOf(mask, 1024, 800, 760, 840), Bytes(80, 0));
+  EXPECT_EQ(columnOf(mask, 1024, 200, 0, 1024), Bytes(1024, 255));
+
+  // The engine finds the same ghost when a host has it look at that scale.
+  CMultiFusion engine;
+  ASSERT_EQ(engine.Init(1024, 1024, 2, 0), 0);
+  engine.iAlignNum = 2;
+  engine.alignImg[0] = key.describe();
+  engine.alignImg[1] = moved.describe();
+  engine.iGhostScale = 4;
+  ASSERT_EQ(engine.doGetGhostThread(1, 0), 0);
+  ASSERT_EQ(engine.doGhostPostprocessThread(1, 0, 0), 0);
+  EXPECT_TRUE(sameBytes(Bytes(engine.pGhost[1], engine.pGhost[1] + mask.size()), mask));
+}
+
+TEST(GhostMask, RefusesAGridThatNoLongerFitsTheMasks) {
+  // Two masks of 4000 x 20 pixels, each of which holds a grid of 512 x 256 cells.
+  struct Case {
+    const char* name;
+    std::function<void(CMultiFusion&)> change;
+    int detection, cleanUp;
+  };
+  const Case cases[] = {{"scale 1", [](CMultiFusion& e) { e.iGhostScale = 1; }, 1, 0},
+                        {"scale 0", [](CMultiFusion& e) { e.iGhostScale = 0; }, 1, 1},
+                        {"wider grid", [](CMultiFusion& e) { e.iSmallW = 1024; }, 0, 1},
+                        {"taller grid", [](CMultiFusion& e) { e.iSmallH = 512; }, 0, 1},
+                        {"no grid", [](CMultiFusion& e) { e.iSmallH = 0; }, 0, 1}};
+  scene::Frame key = flatFrame(4000, 20, 100), other = flatFrame(4000, 20, 150);
+  const size_t masksSize = 2 * 512 * 256;
+  const Bytes untouched(masksSize, 7);
+  for (const auto& [name, change, detection, cleanUp] : cases) {
+    SCOPED_TRACE(name);
+    CMultiFusion engine;
+    ASSERT_EQ(engine.Init(4000, 20, 2, 0), 0);
+    engine.iAlignNum = 2;
+    engine.alignImg[0] = key.describe();
+    engine.alignImg[1] = other.describe();
+    change(engine);
+    const auto masks = [&] { return Bytes(engine.pGhost[0], engine.pGhost[0] + masksSize); };
+    for (const bool wholeStep : {false, true}) {
+      std::fill_n(engine.pGhost[0], masksSize, 7);
+      EXPECT_EQ(wholeStep ? engine.doGetGhost() : engine.doGetGhostThread(1, 0), detection);
+      if (detection != 0) {
+        EXPECT_TRUE(sameBytes(masks(), untouched));
+      }
+      std::fill_n(engine.pGhost[0], masksSize, 7);
+      EXPECT_EQ(wholeStep ? engine.doGhostPostprocess(0) : engine.doGhostPostprocessThread(1, 0, 0),
+                cleanUp);
+      if (cleanUp != 0) {
+        EXPECT_TRUE(sameBytes(masks(), untouched));
+      }
+    }
+  }
 }
 
 TEST(GhostMask, DropsSpecksAndWidensGhosts) {

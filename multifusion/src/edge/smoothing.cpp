@@ -56,9 +56,14 @@ int getSmoothFast(const unsigned char* src, unsigned char* dst, int width, int h
 int CEdgeEnhance::fastGetEdgeAndNoiseMask(const _tag_utils_IMAGEINFO* img, int smallWidth,
                                           int smallHeight, unsigned char* maskOut,
                                           unsigned char* smoothOut, int limit) {
+  // A reduced size beyond the frame's would only add work, without bound.
+  if (!img || !img->plane[0] || !maskOut || !smoothOut || smallWidth > img->pitch[0] ||
+      smallHeight > img->height) {
+    return imageFailure(kMaskFailureSite);
+  }
   const size_t area = areaOf(smallWidth, smallHeight);
   const Buffer<uint8_t> memory = allocate<uint8_t>(2 * area);
-  if (!memory || !img || !maskOut || !smoothOut) return imageFailure(kMaskFailureSite);
+  if (!memory) return imageFailure(kMaskFailureSite);
 
   const Plane luma = planeOf(*img);
   const Plane smooth{memory.get(), smallWidth, smallHeight};

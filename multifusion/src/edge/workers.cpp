@@ -72,7 +72,9 @@ int CEdgeEnhance::denoiseByNoiseMaskThread(int workerCount, int workerIndex,
 }
 
 void* multithreadEngineEdgeEnhance(CZEVParallelParam* worker, void* job) {
-  const auto& [task, engine, image] = *static_cast<const SEdgeEnhanceJob*>(job);
+  const auto* const edgeJob = static_cast<const SEdgeEnhanceJob*>(job);
+  if (!worker || !edgeJob || !edgeJob->pEngine) return nullptr;
+  const auto& [task, engine, image] = *edgeJob;
   switch (task) {
     case SEdgeEnhanceJob::kSplitDetail:
       engine->getEdgeThread(worker->count, worker->index);

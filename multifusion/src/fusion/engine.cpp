@@ -130,11 +130,9 @@ int CMultiFusion::Init(int width, int height, int frameCount, int keyIndex) {
 }
 
 bool CMultiFusion::allocatePlanes() {
-  // A mask first holds the grid, which is larger than a small frame.
-  const size_t maskSize = std::max<size_t>(iImgSize, areaOf(iSmallW, iSmallH));
   return allocateSeries(pBlockParam, iFrameNum, areaOf(iBlockNumX, iBlockNumY)) &&
          allocateSeries(pIntegral, iFrameNum, iImgSize) &&
-         allocateSeries(pGhost, iFrameNum, maskSize);
+         allocateSeries(pGhost, iFrameNum, maskSize(iWidth, iHeight));
 }
 
 bool CMultiFusion::makeWeightPlanes() {
@@ -220,6 +218,7 @@ int CMultiFusion::runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_I
 }
 
 void* multithreadEngineMulti(CZEVParallelParam* worker, void* job) {
-  runJob(*worker, *static_cast<const SMultiFusionJob*>(job));
+  const auto* const multiJob = static_cast<const SMultiFusionJob*>(job);
+  if (worker && multiJob && multiJob->pEngine) runJob(*worker, *multiJob);
   return nullptr;
 }

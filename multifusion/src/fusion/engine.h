@@ -24,6 +24,9 @@ inline constexpr LogSite kBlendSite{"fusionByWeight", 2003};
 /// The side of the grid on which ghosts are found, for a frame's side.
 int gridSide(int side, int scale);
 
+/// The bytes of each ghost mask, which first holds the grid of the engine's scale.
+size_t maskSize(int width, int height);
+
 /// The cells of a grid that stand for pixels of the frame.
 Plane contentOf(Plane grid, int width, int height, int scale);
 
@@ -53,8 +56,9 @@ class CleanGhosts {
 
  private:
   Plane grid(int frame) const;
+  Plane content(int frame) const;  ///< The cells of grid(frame) that are enlarged.
 
-  int frames_, gridWidth_, gridHeight_, width_, height_;
+  int frames_, gridWidth_, gridHeight_, width_, height_, scale_;
   Buffer<uint8_t> grids_;  ///< Frame 1 first.
   LinearResize enlarge_;
 };

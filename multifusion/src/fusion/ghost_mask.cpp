@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,20 +44,20 @@ bool sample(ConstPlane frame, int scale, Plane grid) {
   return smoothGaussian(grid, grid, kSmoothingWidth, 1, 0);
 }
 
-/// What a grid stretches over a mask: the content of the engine's grid of a frame of the mask's
-/// size, and any other grid whole.
-Plane mappedPart(Plane grid, int width, int height) {
-  const bool isEnginesGrid =
-      grid.width == gridSide(width, kGhostScale) && grid.height == gridSide(height, kGhostScale);
-  return isEnginesGrid ? contentOf(grid, width, height, kGhostScale) : grid;
-}
-
-bool cleanAndEnlarge(ConstPlane raw, Plane mask) {
+/// Cleans a raw grid and stretches its top-left `columns` x `rows` cells over `mask`.
+bool cleanAndEnlarge(ConstPlane raw, int columns, int rows, Plane mask) {
   const auto cells = allocate<uint8_t>(raw.area());
   if (!cells || raw.empty() || mask.empty()) return false;
   const Plane grid{cells.get(), raw.width, raw.height};
   std::memcpy(grid.data, raw.data, raw.area());
-  return cleanGrid(grid) && resizeLinear(mappedPart(grid, mask.width, mask.height), mask);
+  return cleanGrid(grid) && resizeLinear(grid.window(0, 0, columns, rows), mask);
+}
+
+/// Whether a grid of the engine's current scale and size fits in the masks that Init() made. A host
+/// may have changed those fields since.
+bool fitsMasks(const CMultiFusion& engine, int columns, int rows) {
+  return engine.iGhostScale >= 1 && columns >= 1 && rows >= 1 &&
+         areaOf(columns, rows) <= maskSize(engine.iWidth, engine.iHeight);
 }
 
 struct GhostJob {
@@ -97,13 +98,20 @@ int forOwnFrames(int workerCount, int workerIndex, int frameCount, const Work& w
 }  // namespace
 
 int zev::fusion::gridSide(int side, int scale) {
+  // Rounding up may not pass the largest multiple of 16 that an int holds.
+  constexpr int64_t kLargest = INT_MAX / 16 * 16;
   const int64_t cells = std::max<int64_t>(divideOrZero<int64_t>(side, scale), 256);
-  return static_cast<int>((cells + 15) / 16 * 16);
+  return static_cast<int>(std::min((cells + 15) / 16 * 16, kLargest));
 }
 
 Plane zev::fusion::contentOf(Plane grid, int width, int height, int scale) {
   return grid.window(0, 0, std::min((width - 1) / scale + 1, grid.width),
                      std::min((height - 1) / scale + 1, grid.height));
+}
+
+size_t zev::fusion::maskSize(int width, int height) {
+  return std::max(areaOf(width, height),
+                  areaOf(gridSide(width, kGhostScale), gridSide(height, kGhostScale)));
 }
 
 bool zev::fusion::cleanGrid(Plane grid) {
@@ -119,12 +127,16 @@ CleanGhosts::CleanGhosts(const CMultiFusion& engine, int workers)
       gridHeight_(engine.iSmallH),
       width_(engine.iWidth),
       height_(engine.iHeight),
+      scale_(engine.iGhostScale),
       grids_(allocate<uint8_t>(areaOf(gridWidth_, gridHeight_) * std::max(frames_ - 1, 1))),
-      enlarge_(mappedPart(grid(1), width_, height_).width,
-               mappedPart(grid(1), width_, height_).height, width_, height_, workers) {}
+      enlarge_(content(1).width, content(1).height, width_, height_, workers) {}
 
 Plane CleanGhosts::grid(int frame) const {
   return {grids_.get() + (frame - 1) * areaOf(gridWidth_, gridHeight_), gridWidth_, gridHeight_};
+}
+
+Plane CleanGhosts::content(int frame) const {
+  return contentOf(grid(frame), width_, height_, scale_);
 }
 
 bool CleanGhosts::clean(CMultiFusion& engine) {
@@ -144,7 +156,7 @@ bool CleanGhosts::clean(const CMultiFusion& engine, int worker, int workerCount)
 }
 
 void CleanGhosts::enlarge(int frame, RowBand band, Plane rows, int worker) {
-  enlarge_.makeRows(mappedPart(grid(frame), width_, height_), rows, band, worker);
+  enlarge_.makeRows(content(frame), rows, band, worker);
 }
 
 int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int& smallHeight) {
@@ -155,7 +167,7 @@ int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int&
 
 int detectGhost(const unsigned char* key, const unsigned char* frame, unsigned char* mask,
                 int width, int height, int scale, unsigned char threshold) {
-  if (width < 1 || height < 1 || scale < 1) return kCannotServe;
+  if (!key || !frame || !mask || width < 1 || height < 1 || scale < 1) return kCannotServe;
   const long long start = GetMS();
   const Plane grid{mask, gridSide(width, scale), gridSide(height, scale)};
   const auto keyCells = allocate<uint8_t>(grid.area());
@@ -174,7 +186,9 @@ int detectGhost(const unsigned char* key, const unsigned char* frame, unsigned c
 
 void ghostPostProcess(int smallWidth, int smallHeight, const unsigned char* smallMask, int width,
                       int height, unsigned char* fullMask) {
-  cleanAndEnlarge({smallMask, smallWidth, smallHeight}, {fullMask, width, height});
+  if (!smallMask || !fullMask) return;
+  cleanAndEnlarge({smallMask, smallWidth, smallHeight}, smallWidth, smallHeight,
+                  {fullMask, width, height});
 }
 
 int CMultiFusion::doGetGhost() {
@@ -183,7 +197,10 @@ int CMultiFusion::doGetGhost() {
 }
 
 int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
-  if (iAlignNum < 1) return kCannotServe;
+  if (iAlignNum < 1 ||
+      !fitsMasks(*this, gridSide(iWidth, iGhostScale), gridSide(iHeight, iGhostScale))) {
+    return kCannotServe;
+  }
   if (workerCount == 1 || workerIndex == 0) std::memset(pGhost[0], kStill, iImgSize);
   return forOwnFrames(workerCount, workerIndex, iAlignNum, [this](int frame) {
     return detectGhost(alignImg[0].plane[0], alignImg[frame].plane[0], pGhost[frame], iWidth,
@@ -195,7 +212,7 @@ int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
 // keeps all the jobs busy whatever the number of frames.
 int CMultiFusion::doGhostPostprocess(int) {
   const StepTimer timer(kGhostCleanUpSite);
-  if (iAlignNum < 1) return kCannotServe;
+  if (iAlignNum < 1 || !fitsMasks(*this, iSmallW, iSmallH)) return kCannotServe;
   const int jobCount = std::clamp(iJobNum, 1, CZEVPThreadPool::kMaxWorkers);
   CleanGhosts ghosts(*this, jobCount);
   if (!ghosts.valid() || !ghosts.clean(*this)) return kCannotServe;
@@ -205,8 +222,11 @@ int CMultiFusion::doGhostPostprocess(int) {
 }
 
 int CMultiFusion::doGhostPostprocessThread(int workerCount, int workerIndex, int) {
-  if (iAlignNum < 1) return kCannotServe;
+  if (iAlignNum < 1 || !fitsMasks(*this, iSmallW, iSmallH)) return kCannotServe;
   return forOwnFrames(workerCount, workerIndex, iAlignNum, [this](int frame) {
-    return cleanAndEnlarge({pGhost[frame], iSmallW, iSmallH}, {pGhost[frame], iWidth, iHeight});
+    const ConstPlane raw{pGhost[frame], iSmallW, iSmallH};
+    const Plane content =
+        contentOf({pGhost[frame], iSmallW, iSmallH}, iWidth, iHeight, iGhostScale);
+    return cleanAndEnlarge(raw, content.width, content.height, {pGhost[frame], iWidth, iHeight});
   });
 }
