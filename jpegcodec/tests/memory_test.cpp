@@ -169,7 +169,8 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(listener.calls, 3 * 10);
     EXPECT_LT(took, std::chrono::milliseconds(kSlowBuild ? 1000 : 100));
-    EXPECT_LT(residentBytes() - before, 16 << 20);
+    // A sanitizer's allocator may clear what calloc hands out, touching every page.
+    if (!kSlowBuild) EXPECT_LT(residentBytes() - before, 16 << 20);
   }
 }
 
