@@ -56,7 +56,7 @@ constexpr size_t kRun = 512;
 
 /// Rows of each mask that a job enlarges at a time. Each enlargement starts by spreading up to two
 /// grid rows again, which this many rows make little of, and they stay in the cache until weighed.
-constexpr int kMaskRows = 16;
+constexpr int kMaskRows = 32;
 
 /// The weights of each run of a row go at once to its luma and, on an even row, to its chroma: the
 /// same bytes as weighBand() and then blendBand(), without planes of weights. Row 0 of `masks` is
