@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "multifusion/src/fusion/blend_kernels.h"
 #include "multifusion/src/fusion/engine.h"
@@ -54,9 +55,8 @@ void blendBand(const CMultiFusion& engine, RowBand band, const _tag_utils_IMAGEI
 /// Pixels whose weights stay in the first-level cache between their making and their use.
 constexpr size_t kRun = 512;
 
-/// Rows of each mask that a job enlarges at a time. Each enlargement starts by spreading up to two
-/// grid rows again, which this many rows make little of, and they stay in the cache until weighed.
-constexpr int kMaskRows = 32;
+/// Rows of each mask that a job makes before it weighs them, while they are in the cache.
+constexpr int kMaskRows = 2;
 
 /// The weights of each run of a row go at once to its luma and, on an even row, to its chroma: the
 /// same bytes as weighBand() and then blendBand(), without planes of weights. Row 0 of `masks` is
@@ -121,11 +121,14 @@ void* weighAndBlendJob(CZEVParallelParam* worker, void* argument) {
   const CMultiFusion& engine = job.engine;
   if (worker->index >= job.jobCount) return nullptr;
   const Stack<uint8_t> masks = job.maskRows.of(worker->index);
+  std::optional<RowResizer> enlarge[CMultiFusion::kMaxFrames];
+  for (int k = 1; k < masks.depth; ++k) enlarge[k].emplace(job.ghosts.maskOf(k, worker->index));
   const RowBand band = rowBand(job.jobCount, worker->index, engine.iHeight);
   for (int begin = band.begin; begin < band.end; begin += kMaskRows) {
     const RowBand rows{begin, std::min(begin + kMaskRows, band.end)};
-    for (int k = 1; k < masks.depth; ++k) {
-      job.ghosts.enlarge(k, rows, {masks[k], engine.iWidth, rows.size()}, worker->index);
+    for (int y = rows.begin; y < rows.end; ++y) {
+      const size_t row = areaOf(engine.iWidth, y - rows.begin);
+      for (int k = 1; k < masks.depth; ++k) enlarge[k]->makeRow(y, masks[k] + row);
     }
     weighAndBlendRows(engine, rows, masks, job.output);
   }

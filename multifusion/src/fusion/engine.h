@@ -35,7 +35,8 @@ Plane contentOf(Plane grid, int width, int height, int scale);
 /// each whole mask.
 class CleanGhosts {
  public:
-  /// Room for the grids of `engine`'s kept frames and for `workers` jobs enlarging them at once.
+  /// Room for the grids of `engine`'s kept frames and for `workers` jobs enlarging all of them at
+  /// once.
   CleanGhosts(const CMultiFusion& engine, int workers);
 
   /// Whether its memory could be had.
@@ -59,6 +60,10 @@ class CleanGhosts {
   /// Rows `band` of the mask of kept frame `frame`, from 1, into `rows`, whose row 0 is the band's
   /// first. Each of the jobs at once has its own `worker` index.
   void enlarge(int frame, RowBand band, Plane rows, int worker);
+
+  /// The mask of kept frame `frame` a row at a time, from the top down, for job `worker`. The
+  /// masks of all frames can be made side by side.
+  RowResizer maskOf(int frame, int worker);
 
  private:
   Plane grid(int frame) const;

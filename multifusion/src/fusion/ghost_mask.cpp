@@ -135,7 +135,8 @@ CleanGhosts::CleanGhosts(const CMultiFusion& engine, int workers)
       height_(engine.iHeight),
       grids_(allocate<uint8_t>(areaOf(gridWidth_, gridHeight_) * std::max(frames_ - 1, 1))),
       enlarge_(mappedPart(grid(1), width_, height_).width,
-               mappedPart(grid(1), width_, height_).height, width_, height_, workers) {}
+               mappedPart(grid(1), width_, height_).height, width_, height_,
+               workers * std::max(frames_ - 1, 1)) {}
 
 Plane CleanGhosts::grid(int frame) const {
   return {grids_.get() + (frame - 1) * areaOf(gridWidth_, gridHeight_), gridWidth_, gridHeight_};
@@ -164,6 +165,11 @@ bool CleanGhosts::clean(int frame) { return cleanGrid(grid(frame)); }
 
 void CleanGhosts::enlarge(int frame, RowBand band, Plane rows, int worker) {
   enlarge_.makeRows(mappedPart(grid(frame), width_, height_), rows, band, worker);
+}
+
+RowResizer CleanGhosts::maskOf(int frame, int worker) {
+  return enlarge_.rowsOf(mappedPart(grid(frame), width_, height_),
+                         worker * std::max(frames_ - 1, 1) + frame - 1);
 }
 
 int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int& smallHeight) {
