@@ -81,8 +81,8 @@ int fuseStepByStep(Burst& burst, CMultiFusion& engine) {
 
 TEST(Blend, WeighsAndBlendsInOnePassAsTheStepsDoApart) {
   // Rows are weighed in runs of 512 pixels: widths below, at and past a run, with a tail. Each job
-  // enlarges the masks 16 rows at a time from the start of its band, which falls between the grid's
-  // rows for some job counts; on the smallest frames most jobs have no rows at all.
+  // enlarges the masks down its own band, which starts between the grid's rows for some job counts;
+  // on the smallest frames most jobs have no rows at all.
   const struct {
     const char* name;
     std::vector<Frame> shots;
