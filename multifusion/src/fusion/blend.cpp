@@ -83,7 +83,7 @@ void weighAndBlendRows(const CMultiFusion& engine, RowBand band, Stack<const uin
   }
 }
 
-/// Rows of every mask but the key frame's, made a few at a time for each job.
+/// The latest rows of every mask but the key frame's, kMaskRows of each for each job.
 class MaskRows {
  public:
   MaskRows(const CMultiFusion& engine, int jobCount)
@@ -198,7 +198,7 @@ int CMultiFusion::fusionByWeightThread(int workerCount, int workerIndex,
   return kDone;
 }
 
-// Only the grids and a few rows of each mask for each job are made; no full-size plane is written.
+// Only the grids and two rows of each mask for each job are made; no full-size plane is written.
 int CMultiFusion::fuseByGhosts(_tag_utils_IMAGEINFO* output) {
   const int jobCount = std::clamp(iJobNum, 1, CZEVPThreadPool::kMaxWorkers);
   CleanGhosts ghosts(*this, jobCount);
