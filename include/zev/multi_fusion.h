@@ -81,8 +81,9 @@ class CMultiFusion {
   /// Takes a copy of the next frame's descriptor. Frames beyond the count are ignored. @return 0.
   ZEV_API int setInputImage(const _tag_utils_IMAGEINFO* frame);
 
-  /// Runs steps 1 to 3, then weighs and blends each band of rows in one pass, which keeps no
-  /// weights: it frees the planes of `pWeight` that step 4 made.
+  /// Runs step 1, then steps 2 to 5 with the bytes that they give one after the other, but a band
+  /// of rows at a time and without writing the planes of `pGhost`, which keep what they held. It
+  /// keeps no weights: it frees the planes of `pWeight` that step 4 made.
   /// @return As doMultiFusionProcess(); also 1 when frames are still missing, 3 when none was set.
   ZEV_API int process(_tag_utils_IMAGEINFO* output);
 
@@ -172,8 +173,9 @@ class CMultiFusion {
   void releasePlanes();
   [[nodiscard]] bool makeWeightPlanes();
   void releaseWeightPlanes();
-  /// Steps 4 and 5 in one pass, without weight planes.
-  void weighAndBlend(_tag_utils_IMAGEINFO* output);
+  /// Steps 2 to 5 of process(), each band of rows enlarging its own rows of the masks, and
+  /// weighing and blending them in one pass. @return 0, or 1 with the output untouched.
+  int fuseByGhosts(_tag_utils_IMAGEINFO* output);
   bool hasValidBurst() const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
   /// Also room for the third plane of an I420 key frame.

@@ -170,7 +170,9 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     EXPECT_LT(listener.calls, 3 * 10);
     EXPECT_LT(took, std::chrono::milliseconds(kSlowBuild ? 1000 : 100));
     // A sanitizer's allocator may clear what calloc hands out, touching every page.
-    if (!kSlowBuild) EXPECT_LT(residentBytes() - before, 16 << 20);
+    if (!kSlowBuild) {
+      EXPECT_LT(residentBytes() - before, 16 << 20);
+    }
   }
 }
 

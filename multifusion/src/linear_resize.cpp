@@ -36,10 +36,14 @@ LinearResize::LinearResize(int sourceWidth, int sourceHeight, int width, int hei
   resizeTaps(sourceHeight, height, ResizeSide::kRows, rows_.get());
 }
 
-void LinearResize::makeRows(ConstPlane source, Plane rows, RowBand band, int worker) {
+RowResizer LinearResize::rowsOf(ConstPlane source, int worker) {
   int16_t* spread = spread_.get() + 2 * static_cast<size_t>(width_) * worker;
-  RowResizer resizer(source, columns_.get(), hasBlocks_ ? blocks_.get() : nullptr, rows_.get(),
-                     width_, spread);
+  return {source,      columns_.get(), hasBlocks_ ? blocks_.get() : nullptr,
+          rows_.get(), width_,         spread};
+}
+
+void LinearResize::makeRows(ConstPlane source, Plane rows, RowBand band, int worker) {
+  RowResizer resizer = rowsOf(source, worker);
   for (int y = band.begin; y < band.end; ++y) resizer.makeRow(y, rows.row(y - band.begin));
 }
 

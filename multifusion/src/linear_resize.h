@@ -9,8 +9,8 @@
 
 namespace zev {
 
-/// A resize between two sizes, for `workers` threads at once, each making bands of its own. It
-/// holds all the memory that they need, so once it is valid it cannot fail.
+/// A resize between two sizes, for `workers` threads at once, each making bands of its own in its
+/// own room. It holds all the memory that they need, so once it is valid it cannot fail.
 class LinearResize {
  public:
   LinearResize(int sourceWidth, int sourceHeight, int width, int height, int workers = 1);
@@ -21,6 +21,10 @@ class LinearResize {
   /// Writes rows `band` of the target of `source`, which has the size given at construction, into
   /// `rows`, whose row 0 is the band's first.
   void makeRows(ConstPlane source, Plane rows, RowBand band, int worker = 0);
+
+  /// The target of `source` a row at a time, in the room of `worker`, which it takes while it
+  /// lives. Rows made from the top down spread each source row once.
+  RowResizer rowsOf(ConstPlane source, int worker);
 
  private:
   int width_;

@@ -80,17 +80,31 @@ int fuseStepByStep(Burst& burst, CMultiFusion& engine) {
 }
 
 TEST(Blend, WeighsAndBlendsInOnePassAsTheStepsDoApart) {
-  // Rows are weighed in runs of 512 pixels: widths below, at and past a run, with a tail.
-  const std::pair<const char*, std::vector<Frame>> cases[] = {
-      {"scene, 7 frames", scene::burst(scene::photograph(1032, 96), 7, 6)},
-      {"scene, 2 frames", scene::burst(scene::photograph(512, 64), 2, 6)},
-      {"noise, 5 frames", randomBurst(648, 50, 5, 1)},
-      {"noise, 3 frames", randomBurst(200, 258, 3, 2)}};
+  // Rows are weighed in runs of 512 pixels: widths below, at and past a run, with a tail. Each job
+  // enlarges the masks down its own band, which starts between the grid's rows for some job counts;
+  // on the smallest frames most jobs have no rows at all.
+  const struct {
+    const char* name;
+    std::vector<Frame> shots;
+    int jobs;
+  } cases[] = {{"scene, 7 frames", scene::burst(scene::photograph(1032, 96), 7, 6), 8},
+               {"scene, 2 frames", scene::burst(scene::photograph(512, 64), 2, 6), 8},
+               {"noise, 5 frames", randomBurst(648, 50, 5, 1), 8},
+               {"noise, 3 frames", randomBurst(200, 258, 3, 2), 8},
+               {"bands of 12 rows", randomBurst(96, 98, 4, 3), 8},
+               {"bands from row 332", randomBurst(1000, 1000, 3, 4), 3},
+               {"bands of 2 rows, 7 frames", scene::burst(scene::photograph(24, 14), 7, 6), 5},
+               {"the smallest frame", {flatFrame(8, 2, 90), flatFrame(8, 2, 96)}, 8},
+               {"more rows than the grid", randomBurst(8, 2050, 3, 5), 7},
+               {"the most jobs", randomBurst(4000, 20, 3, 6), 20},
+               {"one job", randomBurst(160, 120, 4, 7), 1}};
   forEachSimdTarget([&] {
-    for (const auto& [name, shots] : cases) {
+    for (const auto& [name, shots, jobs] : cases) {
       Burst onePass(shots), apart(shots);
-      ASSERT_EQ(onePass.fuse(0), 0) << name;
-      CMultiFusion engine;
+      CMultiFusion fused, engine;
+      fused.iJobNum = jobs;
+      onePass.loadInto(fused);
+      ASSERT_EQ(fused.process(&onePass.output), 0) << name;
       ASSERT_EQ(fuseStepByStep(apart, engine), 0) << name;
       ASSERT_EQ(engine.iAlignNum, onePass.count()) << name;
       EXPECT_TRUE(sameBytes(onePass.fused.bytes, apart.fused.bytes)) << name;
@@ -130,11 +144,14 @@ TEST(Blend, MakesTheWeightPlanesOnlyForTheStepsApart) {
   EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 0);
   EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
 
-  // The one pass frees them, as they would no longer match the masks.
+  // The one pass frees them, as they would no longer match the masks, and leaves the masks alone.
+  const size_t masksSize = static_cast<size_t>(engine.pGhost[1] - engine.pGhost[0]) * 3;
+  const Bytes masks(engine.pGhost[0], engine.pGhost[0] + masksSize);
   Burst again(shots);
   again.loadInto(engine);
   ASSERT_EQ(engine.process(&again.output), 0);
   EXPECT_EQ(engine.pWeight[0], nullptr);
+  EXPECT_TRUE(sameBytes(Bytes(engine.pGhost[0], engine.pGhost[0] + masksSize), masks));
   EXPECT_TRUE(sameBytes(again.fused.bytes, expected.fused.bytes));
   EXPECT_EQ(engine.fusionByWeight(&again.output, 0), 1);
 }

@@ -392,16 +392,20 @@ TEST(Fusion, AFailureGivesAnErrorOrTheRightFrame) {
   EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
 }
 
-TEST(Fusion, LeavesTheIntegralImagesUntouched) {
+TEST(Fusion, LeavesTheIntegralImagesAndMasksUntouched) {
   if (kSlowBuild) GTEST_SKIP() << "sanitizers and emulators touch memory of their own accord";
-  Burst burst(std::vector(5, flatFrame(2048, 1024, 50)));
+  Burst burst(burstWithObject(scene::photograph(2048, 1024), 5));
   CMultiFusion engine;
   burst.loadInto(engine);
   ASSERT_EQ(engine.process(&burst.output), 0);
-  const size_t bytes = size_t{4} * 5 * engine.iImgSize;
-  Bytes resident(bytes / sysconf(_SC_PAGESIZE));
-  ASSERT_EQ(mincore(engine.pIntegral[0], bytes, resident.data()), 0);
-  EXPECT_TRUE(sameBytes(resident, Bytes(resident.size())));
+  ASSERT_EQ(engine.iAlignNum, 5);
+  const auto isUntouched = [](const void* planes, size_t bytes) {
+    Bytes resident(bytes / sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(mincore(const_cast<void*>(planes), bytes, resident.data()), 0);
+    return sameBytes(resident, Bytes(resident.size()));
+  };
+  EXPECT_TRUE(isUntouched(engine.pIntegral[0], size_t{4} * 5 * engine.iImgSize));
+  EXPECT_TRUE(isUntouched(engine.pGhost[0], size_t{5} * engine.iImgSize));
 }
 
 TEST(Fusion, LeavesASubclassItsOwnMembers) {

@@ -1,10 +1,13 @@
 // Combines the kept frames into the output: by ghost weights, or as a plain mean.
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "multifusion/src/fusion/blend_kernels.h"
 #include "multifusion/src/fusion/engine.h"
 #include "multifusion/src/step_timer.h"
+#include "utils/src/buffer.h"
 #include "utils/src/descriptor.h"
 #include "utils/src/jobs.h"
 #include "utils/src/numeric.h"
@@ -52,13 +55,16 @@ void blendBand(const CMultiFusion& engine, RowBand band, const _tag_utils_IMAGEI
 /// Pixels whose weights stay in the first-level cache between their making and their use.
 constexpr size_t kRun = 512;
 
+/// Rows of each mask that a job makes before it weighs them, while they are in the cache.
+constexpr int kMaskRows = 2;
+
 /// The weights of each run of a row go at once to its luma and, on an even row, to its chroma: the
-/// same bytes as weighBand() and then blendBand(), without planes of weights.
-void weighAndBlendBand(const CMultiFusion& engine, RowBand band,
+/// same bytes as weighBand() and then blendBand(), without planes of weights. Row 0 of `masks` is
+/// the band's first.
+void weighAndBlendRows(const CMultiFusion& engine, RowBand band, Stack<const uint8_t> masks,
                        const _tag_utils_IMAGEINFO& output) {
   const size_t width = engine.iWidth;
   const auto luma = keptPlanes(engine, kLuma), chroma = keptPlanes(engine, kChroma);
-  const auto masks = stackOf<const uint8_t>(engine.pGhost, engine.iAlignNum);
   uint16_t runs[CMultiFusion::kMaxFrames][kRun];
   uint16_t* runOf[CMultiFusion::kMaxFrames];
   for (int k = 0; k < CMultiFusion::kMaxFrames; ++k) runOf[k] = runs[k];
@@ -68,7 +74,7 @@ void weighAndBlendBand(const CMultiFusion& engine, RowBand band,
   for (int y = band.begin; y < band.end; ++y) {
     for (size_t x = 0; x < width; x += kRun) {
       const size_t count = std::min(kRun, width - x), at = y * width + x;
-      weighByMasks(masks + at, weights, count);
+      weighByMasks(masks + ((y - band.begin) * width + x), weights, count);
       blendByWeights(luma + at, madeWeights, output.plane[kLuma] + at, count);
       if (y % 2 != 0) continue;
       const size_t chromaAt = y / 2 * width + x;
@@ -77,9 +83,55 @@ void weighAndBlendBand(const CMultiFusion& engine, RowBand band,
   }
 }
 
-void* weighAndBlendJob(CZEVParallelParam* worker, void* job) {
-  const auto& [task, engine, output] = *static_cast<const SMultiFusionJob*>(job);
-  weighAndBlendBand(*engine, rowBand(worker->count, worker->index, engine->iHeight), *output);
+/// The latest rows of every mask but the key frame's, kMaskRows of each for each job.
+class MaskRows {
+ public:
+  MaskRows(const CMultiFusion& engine, int jobCount)
+      : width_(engine.iWidth),
+        frames_(engine.iAlignNum),
+        rows_(allocate<uint8_t>(areaOf(width_, kMaskRows) * (frames_ - 1) * jobCount)) {}
+
+  bool valid() const { return rows_ != nullptr; }
+
+  /// The rows of job `worker`, with the key frame's layer standing in for no mask.
+  Stack<uint8_t> of(int worker) const {
+    const size_t layer = areaOf(width_, kMaskRows);
+    Stack<uint8_t> masks{{}, frames_};
+    uint8_t* own = rows_.get() + layer * (frames_ - 1) * worker;
+    masks.layers[0] = own;
+    for (int k = 1; k < frames_; ++k) masks.layers[k] = own + layer * (k - 1);
+    return masks;
+  }
+
+ private:
+  int width_, frames_;
+  Buffer<uint8_t> rows_;
+};
+
+struct FusionJob {
+  const CMultiFusion& engine;
+  CleanGhosts& ghosts;
+  const MaskRows& maskRows;
+  const _tag_utils_IMAGEINFO& output;
+  int jobCount;
+};
+
+void* weighAndBlendJob(CZEVParallelParam* worker, void* argument) {
+  const auto& job = *static_cast<const FusionJob*>(argument);
+  const CMultiFusion& engine = job.engine;
+  if (worker->index >= job.jobCount) return nullptr;
+  const Stack<uint8_t> masks = job.maskRows.of(worker->index);
+  std::optional<RowResizer> enlarge[CMultiFusion::kMaxFrames];
+  for (int k = 1; k < masks.depth; ++k) enlarge[k].emplace(job.ghosts.maskOf(k, worker->index));
+  const RowBand band = rowBand(job.jobCount, worker->index, engine.iHeight);
+  for (int begin = band.begin; begin < band.end; begin += kMaskRows) {
+    const RowBand rows{begin, std::min(begin + kMaskRows, band.end)};
+    for (int y = rows.begin; y < rows.end; ++y) {
+      const size_t row = areaOf(engine.iWidth, y - rows.begin);
+      for (int k = 1; k < masks.depth; ++k) enlarge[k]->makeRow(y, masks[k] + row);
+    }
+    weighAndBlendRows(engine, rows, masks, job.output);
+  }
   return nullptr;
 }
 
@@ -146,7 +198,26 @@ int CMultiFusion::fusionByWeightThread(int workerCount, int workerIndex,
   return kDone;
 }
 
-void CMultiFusion::weighAndBlend(_tag_utils_IMAGEINFO* output) {
+// Only the grids and two rows of each mask for each job are made; no full-size plane is written.
+int CMultiFusion::fuseByGhosts(_tag_utils_IMAGEINFO* output) {
+  // Detection makes grids of the scale's size in rooms of the grid's, so the two must agree.
+  if (iGhostScale < 1 || gridSide(iWidth, iGhostScale) != iSmallW ||
+      gridSide(iHeight, iGhostScale) != iSmallH) {
+    return kCannotServe;
+  }
+  const int jobCount = std::clamp(iJobNum, 1, CZEVPThreadPool::kMaxWorkers);
+  CleanGhosts ghosts(*this, jobCount);
+  const MaskRows maskRows(*this, jobCount);
+  if (!ghosts.valid() || !maskRows.valid()) return kCannotServe;
+  {
+    const StepTimer timer(kGhostDetectionSite);
+    if (!ghosts.find(*this)) return kCannotServe;
+  }
+  {
+    const StepTimer timer(kGhostCleanUpSite);
+    if (!ghosts.clean(*this)) return kCannotServe;
+  }
+
   // Weights made apart would not match the masks of this pass.
   releaseWeightPlanes();
   {
@@ -154,8 +225,14 @@ void CMultiFusion::weighAndBlend(_tag_utils_IMAGEINFO* output) {
     const StepTimer weights(kWeightSite);
   }
   const StepTimer timer(kBlendSite);
-  SMultiFusionJob job{SMultiFusionJob::kBlend, this, output};
-  runJobs(parallel, weighAndBlendJob, &job, iJobNum);
+  // The blend writes every byte of planes 0 and 1; a third plane keeps the key frame's.
+  copyGeometry(inputImg[0], *output);
+  if (output->format == IMG_FMT_I420) {
+    std::memmove(output->plane[2], inputImg[0].plane[2], static_cast<size_t>(iImgSize) / 4);
+  }
+  FusionJob job{*this, ghosts, maskRows, *output, jobCount};
+  runJobs(parallel, weighAndBlendJob, &job, jobCount);
+  return kDone;
 }
 
 int CMultiFusion::fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* /*output*/, int) {

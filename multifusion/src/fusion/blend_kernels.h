@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "zev/multi_fusion.h"
 
@@ -17,6 +18,12 @@ struct Stack {
   int depth;
 
   T* operator[](int frame) const { return layers[frame]; }
+
+  operator Stack<const T>() const requires(!std::is_const_v<T>) {
+    Stack<const T> readable{{}, depth};
+    std::copy_n(layers.begin(), depth, readable.layers.begin());
+    return readable;
+  }
 
   Stack operator+(size_t offset) const {
     Stack moved = *this;

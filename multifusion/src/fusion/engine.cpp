@@ -182,15 +182,7 @@ int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
   if (iInputNum < 2 || !canTakeKeyFrame(output)) return kCannotServe;
   if (const int result = imageAlignGlobalAverageLight()) return result;
   if (iAlignNum < 2) return kNothingAligned;
-  if (const int result = doGetGhost()) return result;
-  if (const int result = doGhostPostprocess(0)) return result;
-
-  // The blend writes every byte of planes 0 and 1; a third plane keeps the key frame's.
-  copyGeometry(inputImg[0], *output);
-  if (output->format == IMG_FMT_I420) {
-    std::memmove(output->plane[2], inputImg[0].plane[2], static_cast<size_t>(iImgSize) / 4);
-  }
-  weighAndBlend(output);
+  if (const int result = fuseByGhosts(output)) return result;
   logError("mfnr result  success use img = %d", iAlignNum);
   return kDone;
 }

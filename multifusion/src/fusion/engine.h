@@ -33,26 +33,40 @@ Plane contentOf(Plane grid, int width, int height, int scale);
 /// Turns a raw ghost grid into a soft one in place: specks dropped, ghosts widened and blurred.
 [[nodiscard]] bool cleanGrid(Plane grid);
 
-/// The ghost grids of the kept frames, cleaned apart from their masks, and their enlargement to the
-/// frame's size, which jobs can make a band of rows at a time: the same bytes as each whole mask.
+/// The ghost grids of the kept frames, found and cleaned apart from their masks, and their
+/// enlargement to the frame's size, which jobs can make a band of rows at a time: the same bytes as
+/// each whole mask.
 class CleanGhosts {
  public:
-  /// Room for the grids of `engine`'s kept frames and for `workers` jobs enlarging them at once.
+  /// Room for the grids of `engine`'s kept frames and for `workers` jobs enlarging all of them at
+  /// once.
   CleanGhosts(const CMultiFusion& engine, int workers);
 
   /// Whether its memory could be had.
   bool valid() const { return grids_ && enlarge_.valid(); }
 
-  /// Cleans the raw grid that detection left in each kept frame's mask, a frame per job on the
-  /// engine's pool. The masks stay as they are. @return false when memory runs out.
+  /// Takes the raw grid that detection left in each kept frame's mask.
+  void load(const CMultiFusion& engine);
+
+  /// Finds the raw grid of each kept frame as detection does, a frame per job on the engine's
+  /// pool, without writing any mask. @return false when memory runs out.
+  [[nodiscard]] bool find(CMultiFusion& engine);
+
+  /// Cleans the raw grids, a frame per job on the engine's pool. @return false when memory runs
+  /// out.
   [[nodiscard]] bool clean(CMultiFusion& engine);
 
-  /// The share of clean() of one of `workerCount` jobs.
-  [[nodiscard]] bool clean(const CMultiFusion& engine, int worker, int workerCount);
+  /// The share of find() or clean() of one kept frame.
+  [[nodiscard]] bool find(const CMultiFusion& engine, int frame);
+  [[nodiscard]] bool clean(int frame);
 
   /// Rows `band` of the mask of kept frame `frame`, from 1, into `rows`, whose row 0 is the band's
   /// first. Each of the jobs at once has its own `worker` index.
   void enlarge(int frame, RowBand band, Plane rows, int worker);
+
+  /// The mask of kept frame `frame` a row at a time, from the top down, for job `worker`. The
+  /// masks of all frames can be made side by side.
+  RowResizer maskOf(int frame, int worker);
 
  private:
   Plane grid(int frame) const;

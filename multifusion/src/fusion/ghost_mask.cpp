@@ -67,10 +67,24 @@ struct GhostJob {
   std::atomic<bool> failed{false};
 };
 
-void* cleanFrames(CZEVParallelParam* worker, void* argument) {
-  auto& job = *static_cast<GhostJob*>(argument);
-  if (!job.ghosts.clean(job.engine, worker->index, job.jobCount)) job.failed = true;
-  return nullptr;
+/// Runs `work` on frames 1 to `frames` - 1, a frame per job on the engine's pool.
+template <typename Work>
+bool forEachFrame(CMultiFusion& engine, int frames, const Work& work) {
+  struct Job {
+    const Work& work;
+    int frames, jobCount;
+    std::atomic<bool> failed{false};
+  };
+  Job job{work, frames, std::clamp(frames - 1, 1, CZEVPThreadPool::kMaxWorkers)};
+  const auto run = [](CZEVParallelParam* worker, void* argument) -> void* {
+    auto& shared = *static_cast<Job*>(argument);
+    for (int frame = 1 + worker->index; frame < shared.frames; frame += shared.jobCount) {
+      if (!shared.work(frame)) shared.failed = true;
+    }
+    return nullptr;
+  };
+  runJobs(engine.parallel, run, &job, job.jobCount);
+  return !job.failed;
 }
 
 void* enlargeBand(CZEVParallelParam* worker, void* argument) {
@@ -129,7 +143,8 @@ CleanGhosts::CleanGhosts(const CMultiFusion& engine, int workers)
       height_(engine.iHeight),
       scale_(engine.iGhostScale),
       grids_(allocate<uint8_t>(areaOf(gridWidth_, gridHeight_) * std::max(frames_ - 1, 1))),
-      enlarge_(content(1).width, content(1).height, width_, height_, workers) {}
+      enlarge_(content(1).width, content(1).height, width_, height_,
+               workers * std::max(frames_ - 1, 1)) {}
 
 Plane CleanGhosts::grid(int frame) const {
   return {grids_.get() + (frame - 1) * areaOf(gridWidth_, gridHeight_), gridWidth_, gridHeight_};
@@ -139,24 +154,33 @@ Plane CleanGhosts::content(int frame) const {
   return contentOf(grid(frame), width_, height_, scale_);
 }
 
-bool CleanGhosts::clean(CMultiFusion& engine) {
-  const int jobCount = std::clamp(frames_ - 1, 1, CZEVPThreadPool::kMaxWorkers);
-  GhostJob job{*this, engine, jobCount};
-  runJobs(engine.parallel, cleanFrames, &job, jobCount);
-  return !job.failed;
+void CleanGhosts::load(const CMultiFusion& engine) {
+  for (int frame = 1; frame < frames_; ++frame) {
+    std::memcpy(grid(frame).data, engine.pGhost[frame], grid(frame).area());
+  }
 }
 
-bool CleanGhosts::clean(const CMultiFusion& engine, int worker, int workerCount) {
-  for (int frame = 1 + worker; frame < frames_; frame += workerCount) {
-    const Plane cells = grid(frame);
-    std::memcpy(cells.data, engine.pGhost[frame], cells.area());
-    if (!cleanGrid(cells)) return false;
-  }
-  return true;
+bool CleanGhosts::find(CMultiFusion& engine) {
+  return forEachFrame(engine, frames_, [&](int frame) { return find(engine, frame); });
 }
+
+bool CleanGhosts::clean(CMultiFusion& engine) {
+  return forEachFrame(engine, frames_, [this](int frame) { return clean(frame); });
+}
+
+bool CleanGhosts::find(const CMultiFusion& engine, int frame) {
+  return detectGhost(engine.alignImg[0].plane[0], engine.alignImg[frame].plane[0], grid(frame).data,
+                     width_, height_, scale_, kGhostThreshold) == kDone;
+}
+
+bool CleanGhosts::clean(int frame) { return cleanGrid(grid(frame)); }
 
 void CleanGhosts::enlarge(int frame, RowBand band, Plane rows, int worker) {
   enlarge_.makeRows(content(frame), rows, band, worker);
+}
+
+RowResizer CleanGhosts::maskOf(int frame, int worker) {
+  return enlarge_.rowsOf(content(frame), worker * std::max(frames_ - 1, 1) + frame - 1);
 }
 
 int getScaleAndAlignSize(int width, int height, int scale, int& smallWidth, int& smallHeight) {
@@ -215,7 +239,9 @@ int CMultiFusion::doGhostPostprocess(int) {
   if (iAlignNum < 1 || !fitsMasks(*this, iSmallW, iSmallH)) return kCannotServe;
   const int jobCount = std::clamp(iJobNum, 1, CZEVPThreadPool::kMaxWorkers);
   CleanGhosts ghosts(*this, jobCount);
-  if (!ghosts.valid() || !ghosts.clean(*this)) return kCannotServe;
+  if (!ghosts.valid()) return kCannotServe;
+  ghosts.load(*this);
+  if (!ghosts.clean(*this)) return kCannotServe;
   GhostJob job{ghosts, *this, jobCount};
   runJobs(parallel, enlargeBand, &job, jobCount);
   return kDone;
