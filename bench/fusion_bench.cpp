@@ -98,14 +98,14 @@ void fuseFirstBurst(benchmark::State& state) {
     return;
   }
   // The goal for memory: 1.2 bytes per pixel and frame beyond 32 MB.
-  const double perPixel = (median(extraBytes) - 32 * kMegabyte) / kPixelsAndFrames;
-  char note[160];
+  const double allowed = 32 * kMegabyte + 1.2 * kPixelsAndFrames;
+  char note[192];
   std::snprintf(note, sizeof note,
-                "median of %zu processes, %.2f to %.2f; %.0f MB more resident: 32 MB + %.2f B "
-                "per pixel and frame (goal 1.2%s); %+.0f threads after",
+                "median of %zu processes, %.2f to %.2f; %.0f MB more resident (goal %.0f MB: 32 MB "
+                "+ 1.2 B per pixel and frame%s); %+.0f threads after",
                 ratios.size(), *std::ranges::min_element(ratios), *std::ranges::max_element(ratios),
-                median(extraBytes) / kMegabyte, perPixel, perPixel > 1.2 ? " missed" : "",
-                median(extraThreads));
+                median(extraBytes) / kMegabyte, allowed / kMegabyte,
+                median(extraBytes) > allowed ? ", missed" : "", median(extraThreads));
   report({.job = "doMultiFusionProcess, a process's first",
           .peerName = "one copy of the burst",
           .goal = 3,
