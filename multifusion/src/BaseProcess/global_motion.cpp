@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <span>
 
+#include <hwy/cache_control.h>
+
 #include "multifusion/src/BaseProcess/global_motion_kernels.h"
 #include "utils/src/buffer.h"
 #include "utils/src/plane.h"
@@ -64,6 +66,8 @@ class KeySamples {
       for (int y = 0; y + kRowStep <= window_.height; y += kRowStep) {
         const ptrdiff_t offset = y * window_.pitch;
         for (size_t i = 0; i < windows.size(); ++i) {
+          const uint8_t* next = windows[i] + offset + kRowStep * window_.pitch;
+          for (int span = 0; span < spans_; ++span) hwy::Prefetch(next + span * kSpanPixels);
           sums[i] += sumSpanDifferences(samples, windows[i] + offset, spans_);
         }
         samples += spans_ * kSpanSamples;
