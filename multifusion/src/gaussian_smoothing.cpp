@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "multifusion/src/gaussian_kernels.h"
 #include "multifusion/src/opencv_adapter.h"
 #include "utils/src/buffer.h"
 
@@ -65,10 +66,7 @@ bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth, int kernel
     uint16_t* blurred = across.get() + static_cast<size_t>(y) * width;
     std::fill_n(blurred, width, 0);
     for (int i = 0; i < kernelWidth; ++i) {
-      const auto tap = static_cast<uint16_t>(columnTaps[i]);
-      const uint8_t* shifted = padded.get() + i;
-      for (int x = 0; x < width; ++x)
-        blurred[x] = static_cast<uint16_t>(blurred[x] + tap * shifted[x]);
+      addTap(padded.get() + i, static_cast<uint16_t>(columnTaps[i]), blurred, width);
     }
   }
   for (int y = 0; y < height; ++y) {
@@ -76,8 +74,7 @@ bool smoothGaussian(ConstPlane source, Plane target, int kernelWidth, int kernel
     for (int j = 0; j < kernelHeight; ++j) {
       const uint16_t* blurred =
           across.get() + clampedRow(y, j - rowReach, height) * static_cast<int64_t>(width);
-      const auto tap = static_cast<uint16_t>(rowTaps[j]);
-      for (int x = 0; x < width; ++x) sums[x] += static_cast<uint32_t>(tap) * blurred[x];
+      addTap(blurred, static_cast<uint32_t>(static_cast<uint16_t>(rowTaps[j])), sums.get(), width);
     }
     uint8_t* out = target.row(y);
     constexpr uint32_t kHalf = 1u << (2 * kWeightBits - 1);

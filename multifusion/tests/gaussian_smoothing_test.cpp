@@ -1,5 +1,7 @@
 #include "multifusion/src/gaussian_smoothing.h"
 
+#include "multifusion/src/gaussian_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "testing/bytes.h"
+#include "testing/simd.h"
 
 namespace zev::test {
 namespace {
@@ -54,11 +57,40 @@ TEST(GaussianSmoothing, MakesOpenCvsBytes) {
                      1 + 2 * static_cast<int>(random() % 15),
                      1 + 2 * static_cast<int>(random() % 15), random() % 2 ? 0.0 : 1.7});
   }
-  unsigned seed = 0;
-  for (const Blur& blur : blurs) {
-    ++seed;
-    EXPECT_TRUE(blursLikeOpenCv(blur, seed, seed % 2 == 0));
+  forEachSimdTarget([&] {
+    unsigned seed = 0;
+    for (const Blur& blur : blurs) {
+      ++seed;
+      EXPECT_TRUE(blursLikeOpenCv(blur, seed, seed % 2 == 0));
+    }
+  });
+}
+
+// The largest samples and taps, over sums that are about to wrap, and every kind of row tail.
+TEST(GaussianKernels, AddTapsAsTheirPlainTwins) {
+  const Bytes samples = randomBytes(203, 5);
+  std::vector<uint16_t> wideSamples(samples.size()), narrowSums(samples.size());
+  std::vector<uint32_t> wideSums(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    wideSamples[i] = static_cast<uint16_t>(i < 9 ? 65535 : samples[i] * 257 - i);
+    narrowSums[i] = static_cast<uint16_t>(i < 9 ? 65535 - i : samples[i] * 251);
+    wideSums[i] = i < 9 ? 4294967295u - static_cast<uint32_t>(i) : samples[i] * 16777259u;
   }
+  forEachSimdTarget([&] {
+    for (const uint16_t tap : {0, 1, 37, 255, 256, 65535}) {
+      for (const size_t count :
+           {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{17}, size_t{32}, samples.size()}) {
+        std::vector<uint16_t> narrow = narrowSums, narrowExpected = narrowSums;
+        addTap(samples.data(), tap, narrow.data(), count);
+        plain::addTap(samples.data(), tap, narrowExpected.data(), count);
+        EXPECT_EQ(narrow, narrowExpected) << tap << " " << count;
+        std::vector<uint32_t> wide = wideSums, wideExpected = wideSums;
+        addTap(wideSamples.data(), uint32_t{tap}, wide.data(), count);
+        plain::addTap(wideSamples.data(), uint32_t{tap}, wideExpected.data(), count);
+        EXPECT_EQ(wide, wideExpected) << tap << " " << count;
+      }
+    }
+  });
 }
 
 TEST(GaussianSmoothing, RefusesEvenOrMissingSides) {

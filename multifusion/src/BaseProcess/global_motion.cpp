@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+
+#include <hwy/cache_control.h>
 
 #include "multifusion/src/BaseProcess/global_motion_kernels.h"
 #include "utils/src/buffer.h"
@@ -49,17 +52,36 @@ class KeySamples {
   }
 
   uint32_t differenceFrom(const uint8_t* window) const {
+    uint32_t sum = 0;
+    differencesFrom({&window, 1}, {&sum, 1});
+    return sum;
+  }
+
+  /// The differences from several windows of the same frame, found in one pass over the rows:
+  /// windows a few pixels apart share most of their cache lines, so each line comes in once.
+  void differencesFrom(std::span<const uint8_t* const> windows, std::span<uint32_t> sums) const {
+    std::ranges::fill(sums, 0);
     if (gathered_) {
-      const auto rowSkip = static_cast<int>(kRowStep * window_.pitch - spans_ * kSpanPixels);
-      return GetGlobalSADAlignF0_d(gathered_.get(), window, window_.width, window_.height, rowSkip);
+      const uint8_t* samples = gathered_.get();
+      for (int y = 0; y + kRowStep <= window_.height; y += kRowStep) {
+        const ptrdiff_t offset = y * window_.pitch;
+        for (size_t i = 0; i < windows.size(); ++i) {
+          const uint8_t* next = windows[i] + offset + kRowStep * window_.pitch;
+          for (int span = 0; span < spans_; ++span) hwy::Prefetch(next + span * kSpanPixels);
+          sums[i] += sumSpanDifferences(samples, windows[i] + offset, spans_);
+        }
+        samples += spans_ * kSpanSamples;
+      }
+      return;
     }
-    uint32_t sum = 0;  // Without memory for the samples the search is slower, but the same.
+    // Without memory for the samples the search is slower, but the same.
     forEachSpan([&](ptrdiff_t offset) {
       uint8_t samples[kSpanSamples];
       gatherSpan(window_.data + offset, samples);
-      sum += plain::sumSpanDifferences(samples, window + offset, 1);
+      for (size_t i = 0; i < windows.size(); ++i) {
+        sums[i] += plain::sumSpanDifferences(samples, windows[i] + offset, 1);
+      }
     });
-    return sum;
   }
 
  private:
@@ -94,11 +116,20 @@ Candidate search(const KeySamples& key, ConstPlane window, Offset margin, int le
   for (int step = 4 << (std::clamp(level, 2, 5) - 2); step > 0; step /= step > 4 ? 2 : 4) {
     for (Offset previous = best.offset, centre = previous;;
          previous = centre, centre = best.offset) {
+      // The neighbours are compared in one pass, then taken in their fixed order.
+      Offset neighbours[4];
+      const uint8_t* windows[4];
+      uint32_t differences[4];
+      size_t count = 0;
       for (const Offset move : {Offset{-step, 0}, {step, 0}, {0, -step}, {0, step}}) {
         const Offset to{centre.x + move.x, centre.y + move.y};
         if (to == previous || std::abs(to.x) > margin.x || std::abs(to.y) > margin.y) continue;
-        const uint32_t difference = key.differenceFrom(&window.at(to.x, to.y));
-        if (difference < best.difference) best = {to, difference};
+        neighbours[count] = to;
+        windows[count++] = &window.at(to.x, to.y);
+      }
+      key.differencesFrom({windows, count}, {differences, count});
+      for (size_t i = 0; i < count; ++i) {
+        if (differences[i] < best.difference) best = {neighbours[i], differences[i]};
       }
       if (best.offset == centre) break;
       best.atMargin = std::abs(best.offset.x) >= margin.x || std::abs(best.offset.y) >= margin.y;
