@@ -73,6 +73,23 @@ TEST(BoxKernels, DivideExactlyOnBothSidesOfEveryStep) {
   });
 }
 
+TEST(BoxKernels, SlideColumnsAsThePlainTwinAtEveryWidth) {
+  forEachSimdTarget([] {
+    for (const size_t width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 67}) {
+      const Bytes entering = randomBytes(width, 4), leaving = randomBytes(width, 5);
+      // Sums near the top of the range show that they wrap alike.
+      std::vector<uint32_t> columns(width);
+      for (size_t i = 0; i < width; ++i) columns[i] = i % 2 ? UINT32_MAX - i : i * 255;
+      std::vector<uint32_t> expectedColumns = columns, expectedTotals(width), totals(width);
+      plain::slideColumns(entering.data(), leaving.data(), expectedColumns.data(),
+                          expectedTotals.data(), width);
+      slideColumns(entering.data(), leaving.data(), columns.data(), totals.data(), width);
+      EXPECT_EQ(columns, expectedColumns) << width;
+      EXPECT_EQ(totals, expectedTotals) << width;
+    }
+  });
+}
+
 TEST(BlockAverage, AveragesEachBoxAndThePlane) {
   for (const Shape packed : kAwkwardShapes) {
     for (const int kernel : {-5, -1, 0, 1, 2, 3, 8, 15, 200}) {

@@ -43,44 +43,60 @@ void filterBand(BoxBand band, Reach reach, BoxDivision division, uint8_t* means,
   filterOneByOne(end, width);
 }
 
-/// One row of an integral image that moves down the plane. Only differences between rows matter, so
-/// it may start from zeros anywhere.
-class SlidingRow {
+/// The sums of each column over the rows of a box, kept as the box moves down the plane. Their
+/// running totals along the row are the bottom of an integral image whose top row is zeros.
+class ColumnSums {
  public:
-  SlidingRow(ConstPlane source, int y, uint32_t* sums) : source_(source), y_(y), sums_(sums) {
-    std::fill_n(sums, source.width, 0);
+  /// Empty sums, with the rows of a box starting at `start`.
+  ColumnSums(ConstPlane source, int start, const uint32_t* zeros, uint32_t* columns,
+             uint32_t* totals)
+      : source_(source), zeros_(zeros), columns_(columns), totals_(totals) {
+    restartAt(start);
   }
 
-  const uint32_t* advanceTo(int y) {
-    while (y_ < y) integrateRow(source_.row(++y_), sums_, sums_, source_.width);
-    return sums_;
+  BoxBand bandOf(Span rows) {
+    if (rows.low < rows_.low || rows.high < rows_.high) restartAt(rows.low);
+    // The sums wrap, so a low end that passes the high one on the way does no harm.
+    const auto* noRow = reinterpret_cast<const uint8_t*>(zeros_);
+    do {
+      const uint8_t* entering = rows_.high < rows.high ? source_.row(++rows_.high) : noRow;
+      const uint8_t* leaving = rows_.low < rows.low ? source_.row(++rows_.low) : noRow;
+      slideColumns(entering, leaving, columns_, totals_, source_.width);
+    } while (rows_.low < rows.low || rows_.high < rows.high);
+    return {zeros_, totals_, rows.size()};
   }
 
  private:
+  void restartAt(int row) {
+    std::fill_n(columns_, source_.width, 0);
+    rows_ = {row, row};
+  }
+
   ConstPlane source_;
-  int y_;
-  uint32_t* sums_;
+  const uint32_t* zeros_;
+  uint32_t* columns_;
+  uint32_t* totals_;
+  Span rows_;
 };
 
 // A whole integral image is four times the plane, and writing it costs more than all the
-// arithmetic. Each job slides just the two rows that it needs, and they stay in the cache.
+// arithmetic. Each job keeps just the sums of the columns of its boxes, which stay in the cache.
 struct SlidingFilter {
   ConstPlane source;
   Reach reach;
   Plane means;
   BoxDivision division;
-  PlaneOf<uint32_t> workRows;  ///< Two per job.
+  PlaneOf<uint32_t> workRows;  ///< A row of zeros, then two per job.
 };
 
 void* filterRows(CZEVParallelParam* worker, void* argument) {
   const auto& [source, reach, means, division, workRows] = *static_cast<SlidingFilter*>(argument);
   const RowBand share = rowBand(worker->count, worker->index, source.height);
   const int start = spanAround(share.begin, reach, source.height).low;
-  SlidingRow top(source, start, workRows.row(2 * worker->index));
-  SlidingRow bottom(source, start, workRows.row(2 * worker->index + 1));
+  ColumnSums columns(source, start, workRows.row(0), workRows.row(1 + 2 * worker->index),
+                     workRows.row(2 + 2 * worker->index));
   for (int y = share.begin; y < share.end; ++y) {
-    const Span rows = spanAround(y, reach, source.height);
-    const BoxBand band{top.advanceTo(rows.low), bottom.advanceTo(rows.high), rows.size()};
+    const BoxBand band = columns.bandOf(spanAround(y, reach, source.height));
     filterBand(band, reach, division, means.row(y), means.width);
   }
   return nullptr;
@@ -121,11 +137,13 @@ bool boxFilter(ConstPlane source, Reach reach, Plane means, BoxDivision division
     for (int y = 0; y < copy.height; ++y) std::copy_n(source.row(y), copy.width, copy.row(y));
     source = copy;
   }
-  const Buffer<uint32_t> workRows = allocate<uint32_t>(areaOf(source.width, 2 * jobCount));
+  const int workRowCount = 1 + 2 * jobCount;
+  const Buffer<uint32_t> workRows = allocate<uint32_t>(areaOf(source.width, workRowCount));
   if (!workRows) return false;
+  std::fill_n(workRows.get(), source.width, 0);
 
   SlidingFilter filter{
-      source, reach, means, division, {workRows.get(), source.width, 2 * jobCount}};
+      source, reach, means, division, {workRows.get(), source.width, workRowCount}};
   CZEVParallel parallel;
   runJobs(parallel, filterRows, &filter, jobCount);
   return true;

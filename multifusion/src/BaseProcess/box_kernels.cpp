@@ -49,6 +49,26 @@ void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   plain::scaleBoxes(boxes.from(i), means + i, count - i);
 }
 
+// Lanes shift only within 128 bits, so wider vectors would not help the totals.
+void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* columns,
+                  uint32_t* totals, size_t count) {
+  const hn::Full128<uint32_t> d;
+  auto running = Zero(d);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto sums = Add(LoadU(d, columns + i), loadWidened(d, entering + i));
+    sums = Sub(sums, loadWidened(d, leaving + i));
+    StoreU(sums, d, columns + i);
+    sums = Add(sums, hn::ShiftLeftLanes<1>(d, sums));
+    sums = Add(sums, hn::ShiftLeftLanes<2>(d, sums));
+    sums = Add(sums, running);
+    StoreU(sums, d, totals + i);
+    running = hn::Broadcast<3>(sums);
+  }
+  plain::slideColumns(entering + i, leaving + i, columns + i, totals + i, count - i,
+                      GetLane(running));
+}
+
 }  // namespace
 }  // namespace zev::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -64,6 +84,12 @@ void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
 HWY_EXPORT(scaleBoxes);
 void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   HWY_DYNAMIC_DISPATCH(scaleBoxes)(boxes, means, count);
+}
+
+HWY_EXPORT(slideColumns);
+void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* columns,
+                  uint32_t* totals, size_t count) {
+  HWY_DYNAMIC_DISPATCH(slideColumns)(entering, leaving, columns, totals, count);
 }
 
 }  // namespace zev

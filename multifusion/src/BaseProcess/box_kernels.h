@@ -1,4 +1,5 @@
-// Turns a run of equal boxes, each one column right of the last, into their means.
+// Turns a run of equal boxes, each one column right of the last, into their means, and keeps the
+// column sums that such boxes are read from.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,12 @@ void divideBoxes(BoxRun boxes, uint8_t* means, size_t count);
 /// Means by a truncated reciprocal of the area, which come out a little low.
 void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count);
 
+/// Moves sums of columns down one row: adds the row that enters and takes away the one that leaves.
+/// Then writes their running totals along the row, one row of an integral image whose row above is
+/// zeros. All of these sums wrap.
+void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* columns,
+                  uint32_t* totals, size_t count);
+
 inline constexpr int kReciprocalBits = 16;
 
 constexpr uint32_t reciprocalOf(uint32_t area) { return (1u << kReciprocalBits) / area; }
@@ -38,6 +45,14 @@ inline void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
 inline void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     means[i] = static_cast<uint8_t>(boxes.sum(i) * reciprocalOf(boxes.area) >> kReciprocalBits);
+  }
+}
+
+inline void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* columns,
+                         uint32_t* totals, size_t count, uint32_t running = 0) {
+  for (size_t i = 0; i < count; ++i) {
+    columns[i] += uint32_t{entering[i]} - leaving[i];
+    totals[i] = running += columns[i];
   }
 }
 
