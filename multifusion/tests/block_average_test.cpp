@@ -66,9 +66,12 @@ TEST(BoxKernels, DivideExactlyOnBothSidesOfEveryStep) {
         }
       }
       const std::vector<uint32_t> top(bottom.size());
-      Bytes means(expected.size());
-      divideBoxes({top.data(), bottom.data(), 1, area}, means.data(), means.size());
-      EXPECT_TRUE(sameBytes(means, expected)) << area;
+      // A null top row stands for the zeros.
+      for (const uint32_t* above : {top.data(), static_cast<const uint32_t*>(nullptr)}) {
+        Bytes means(expected.size());
+        divideBoxes({above, bottom.data(), 1, area}, means.data(), means.size());
+        EXPECT_TRUE(sameBytes(means, expected)) << area;
+      }
     }
   });
 }

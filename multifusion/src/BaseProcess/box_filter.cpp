@@ -9,12 +9,13 @@
 namespace zev {
 namespace {
 
-BoxRun runFrom(BoxBand band, Span columns) {
-  return {band.top + columns.low, band.bottom + columns.low, static_cast<size_t>(columns.size()),
-          static_cast<uint32_t>(band.area(columns))};
+BoxRun runFrom(BoxBand band, Span columns, bool topIsZeros) {
+  return {topIsZeros ? nullptr : band.top + columns.low, band.bottom + columns.low,
+          static_cast<size_t>(columns.size()), static_cast<uint32_t>(band.area(columns))};
 }
 
-void filterBand(BoxBand band, Reach reach, BoxDivision division, uint8_t* means, int width) {
+void filterBand(BoxBand band, Reach reach, BoxDivision division, uint8_t* means, int width,
+                bool topIsZeros = false) {
   const auto filterOneByOne = [=](int64_t begin, int64_t end) {
     for (int64_t x = begin; x < end; ++x) {
       const Span columns = spanAround(x, reach, width);
@@ -39,7 +40,7 @@ void filterBand(BoxBand band, Reach reach, BoxDivision division, uint8_t* means,
   }
   filterOneByOne(0, begin);
   const auto filterRun = division == BoxDivision::kExact ? divideBoxes : scaleBoxes;
-  filterRun(runFrom(band, first), means + begin, end - begin);
+  filterRun(runFrom(band, first, topIsZeros), means + begin, end - begin);
   filterOneByOne(end, width);
 }
 
@@ -97,7 +98,7 @@ void* filterRows(CZEVParallelParam* worker, void* argument) {
                      workRows.row(2 + 2 * worker->index));
   for (int y = share.begin; y < share.end; ++y) {
     const BoxBand band = columns.bandOf(spanAround(y, reach, source.height));
-    filterBand(band, reach, division, means.row(y), means.width);
+    filterBand(band, reach, division, means.row(y), means.width, true);
   }
   return nullptr;
 }

@@ -13,15 +13,20 @@ namespace {
 
 using Ints = hn::ScalableTag<int32_t>;
 
+template <bool kWithTop>
 HWY_INLINE hn::Vec<Ints> loadSums(BoxRun boxes, size_t i) {
   const hn::RebindToUnsigned<Ints> d;
-  const uint32_t* top = boxes.topLeft + i;
   const uint32_t* bottom = boxes.bottomLeft + i;
-  return BitCast(Ints(), Sub(Sub(LoadU(d, bottom + boxes.width), LoadU(d, bottom)),
-                             Sub(LoadU(d, top + boxes.width), LoadU(d, top))));
+  auto sums = Sub(LoadU(d, bottom + boxes.width), LoadU(d, bottom));
+  if constexpr (kWithTop) {
+    const uint32_t* top = boxes.topLeft + i;
+    sums = Sub(sums, Sub(LoadU(d, top + boxes.width), LoadU(d, top)));
+  }
+  return BitCast(Ints(), sums);
 }
 
-void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+template <bool kWithTop>
+void divideBoxesOf(BoxRun boxes, uint8_t* means, size_t count) {
   const Ints d;
   const hn::RebindToFloat<Ints> floats;
   // The reciprocal is too low by more than all rounding adds, and by too little to cost a mean of
@@ -31,7 +36,7 @@ void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   const auto largestRemainder = Sub(area, Set(d, 1));
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
-    const auto sums = loadSums(boxes, i);
+    const auto sums = loadSums<kWithTop>(boxes, i);
     const auto estimate = ConvertTo(d, Mul(ConvertTo(floats, sums), reciprocal));
     const auto isShort = Gt(Sub(sums, Mul(estimate, area)), largestRemainder);
     storeAsBytes(Sub(estimate, VecFromMask(d, isShort)), means + i);
@@ -39,12 +44,18 @@ void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   plain::divideBoxes(boxes.from(i), means + i, count - i);
 }
 
+void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
+  if (boxes.topLeft) return divideBoxesOf<true>(boxes, means, count);
+  divideBoxesOf<false>(boxes, means, count);
+}
+
 void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   const Ints d;
   const auto reciprocal = Set(d, static_cast<int32_t>(reciprocalOf(boxes.area)));
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
-    storeAsBytes(hn::ShiftRight<kReciprocalBits>(Mul(loadSums(boxes, i), reciprocal)), means + i);
+    const auto sums = boxes.topLeft ? loadSums<true>(boxes, i) : loadSums<false>(boxes, i);
+    storeAsBytes(hn::ShiftRight<kReciprocalBits>(Mul(sums, reciprocal)), means + i);
   }
   plain::scaleBoxes(boxes.from(i), means + i, count - i);
 }

@@ -9,15 +9,18 @@ namespace zev {
 
 /// The integral image's entries at the corners of the first box.
 struct BoxRun {
-  const uint32_t* topLeft;
+  const uint32_t* topLeft;  ///< Null when the row above the boxes is zeros.
   const uint32_t* bottomLeft;
   size_t width;
   uint32_t area;  ///< At least 1, and small enough for every sum to fit 31 bits.
 
   uint32_t sum(size_t i) const {
-    return bottomLeft[i + width] - bottomLeft[i] - topLeft[i + width] + topLeft[i];
+    const uint32_t above = topLeft ? topLeft[i + width] - topLeft[i] : 0;
+    return bottomLeft[i + width] - bottomLeft[i] - above;
   }
-  BoxRun from(size_t i) const { return {topLeft + i, bottomLeft + i, width, area}; }
+  BoxRun from(size_t i) const {
+    return {topLeft ? topLeft + i : nullptr, bottomLeft + i, width, area};
+  }
 };
 
 /// Means by division, truncated.
