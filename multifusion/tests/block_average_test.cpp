@@ -86,9 +86,12 @@ TEST(BoxKernels, SlideColumnsAsThePlainTwinAtEveryWidth) {
       std::vector<uint32_t> expectedColumns = columns, expectedTotals(width), totals(width);
       plain::slideColumns(entering.data(), leaving.data(), expectedColumns.data(),
                           expectedTotals.data(), width);
+      std::vector<uint32_t> movedOnly = columns;
       slideColumns(entering.data(), leaving.data(), columns.data(), totals.data(), width);
       EXPECT_EQ(columns, expectedColumns) << width;
       EXPECT_EQ(totals, expectedTotals) << width;
+      slideColumns(entering.data(), leaving.data(), movedOnly.data(), nullptr, width);
+      EXPECT_EQ(movedOnly, expectedColumns) << width;
     }
   });
 }

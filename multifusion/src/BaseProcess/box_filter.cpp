@@ -59,10 +59,12 @@ class ColumnSums {
     if (rows.low < rows_.low || rows.high < rows_.high) restartAt(rows.low);
     // The sums wrap, so a low end that passes the high one on the way does no harm.
     const auto* noRow = reinterpret_cast<const uint8_t*>(zeros_);
+    // Only the last step needs the totals.
     do {
       const uint8_t* entering = rows_.high < rows.high ? source_.row(++rows_.high) : noRow;
       const uint8_t* leaving = rows_.low < rows.low ? source_.row(++rows_.low) : noRow;
-      slideColumns(entering, leaving, columns_, totals_, source_.width);
+      const bool last = rows_.low >= rows.low && rows_.high >= rows.high;
+      slideColumns(entering, leaving, columns_, last ? totals_ : nullptr, source_.width);
     } while (rows_.low < rows.low || rows_.high < rows.high);
     return {zeros_, totals_, rows.size()};
   }

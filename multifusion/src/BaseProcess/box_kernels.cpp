@@ -60,9 +60,20 @@ void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   plain::scaleBoxes(boxes.from(i), means + i, count - i);
 }
 
+void moveColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* columns, size_t count) {
+  const hn::ScalableTag<uint32_t> d;
+  size_t i = 0;
+  for (; i + Lanes(d) <= count; i += Lanes(d)) {
+    const auto sums = Add(LoadU(d, columns + i), loadWidened(d, entering + i));
+    StoreU(Sub(sums, loadWidened(d, leaving + i)), d, columns + i);
+  }
+  plain::slideColumns(entering + i, leaving + i, columns + i, nullptr, count - i);
+}
+
 // Lanes shift only within 128 bits, so wider vectors would not help the totals.
 void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* columns,
                   uint32_t* totals, size_t count) {
+  if (!totals) return moveColumns(entering, leaving, columns, count);
   const hn::Full128<uint32_t> d;
   auto running = Zero(d);
   size_t i = 0;

@@ -30,8 +30,8 @@ void divideBoxes(BoxRun boxes, uint8_t* means, size_t count);
 void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count);
 
 /// Moves sums of columns down one row: adds the row that enters and takes away the one that leaves.
-/// Then writes their running totals along the row, one row of an integral image whose row above is
-/// zeros. All of these sums wrap.
+/// Then writes their running totals along the row, unless `totals` is null: one row of an integral
+/// image whose row above is zeros. All of these sums wrap.
 void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* columns,
                   uint32_t* totals, size_t count);
 
@@ -55,7 +55,7 @@ inline void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32
                          uint32_t* totals, size_t count, uint32_t running = 0) {
   for (size_t i = 0; i < count; ++i) {
     columns[i] += uint32_t{entering[i]} - leaving[i];
-    totals[i] = running += columns[i];
+    if (totals) totals[i] = running += columns[i];
   }
 }
 
