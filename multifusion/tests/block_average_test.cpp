@@ -137,6 +137,7 @@ TEST(BlockAverage, StartsFourThreadsFromASideOf1080) {
     BlockAverage(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height, 5);
     EXPECT_EQ(counter.requests(), threads) << shape;
     EXPECT_TRUE(sameBytes(target, averaged(source, shape, 5))) << shape;
+    EXPECT_EQ(mean, meanOf(source, shape)) << shape;
   }
 }
 

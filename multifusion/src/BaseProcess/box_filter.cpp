@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "multifusion/src/BaseProcess/box_kernels.h"
+#include "multifusion/src/BaseProcess/sum_kernels.h"
 #include "utils/src/jobs.h"
 
 namespace zev {
@@ -90,18 +92,24 @@ struct SlidingFilter {
   Plane means;
   BoxDivision division;
   PlaneOf<uint32_t> workRows;  ///< A row of zeros, then two per job.
+  uint64_t* jobSums;           ///< The sum of each job's rows of the source, or null.
 };
 
 void* filterRows(CZEVParallelParam* worker, void* argument) {
-  const auto& [source, reach, means, division, workRows] = *static_cast<SlidingFilter*>(argument);
+  const auto& [source, reach, means, division, workRows, jobSums] =
+      *static_cast<SlidingFilter*>(argument);
   const RowBand share = rowBand(worker->count, worker->index, source.height);
   const int start = spanAround(share.begin, reach, source.height).low;
   ColumnSums columns(source, start, workRows.row(0), workRows.row(1 + 2 * worker->index),
                      workRows.row(2 + 2 * worker->index));
+  uint64_t sum = 0;
   for (int y = share.begin; y < share.end; ++y) {
     const BoxBand band = columns.bandOf(spanAround(y, reach, source.height));
     filterBand(band, reach, division, means.row(y), means.width, true);
+    // The row has just entered the column sums, so it is still in the cache.
+    if (jobSums) sum += sumSamples(source.row(y), source.width);
   }
+  if (jobSums) jobSums[worker->index] = sum;
   return nullptr;
 }
 
@@ -129,9 +137,17 @@ void boxFilterRow(Integral integral, int y, Reach reach, uint8_t* means) {
   filterBand(band, reach, BoxDivision::kExact, means, integral.width);
 }
 
-bool boxFilter(ConstPlane source, Reach reach, Plane means, BoxDivision division, int jobCount) {
+bool boxFilter(ConstPlane source, Reach reach, Plane means, BoxDivision division, int jobCount,
+               uint64_t* sampleSum) {
+  if (sampleSum) *sampleSum = 0;
   if (source.empty()) return true;
-  if (reach.after < 0) return filterCrossedBoxes(source, reach, means, division);
+  if (reach.after < 0) {
+    if (!filterCrossedBoxes(source, reach, means, division)) return false;
+    for (int y = 0; sampleSum && y < source.height; ++y) {
+      *sampleSum += sumSamples(source.row(y), source.width);
+    }
+    return true;
+  }
   Buffer<uint8_t> original;
   if (!endsBefore(source, means) && !endsBefore(means, source)) {
     original = allocate<uint8_t>(source.area());
@@ -145,10 +161,17 @@ bool boxFilter(ConstPlane source, Reach reach, Plane means, BoxDivision division
   if (!workRows) return false;
   std::fill_n(workRows.get(), source.width, 0);
 
+  Buffer<uint64_t> jobSums;
+  if (sampleSum) {
+    jobSums = allocate<uint64_t>(jobCount);
+    if (!jobSums) return false;
+  }
+
   SlidingFilter filter{
-      source, reach, means, division, {workRows.get(), source.width, workRowCount}};
+      source, reach, means, division, {workRows.get(), source.width, workRowCount}, jobSums.get()};
   CZEVParallel parallel;
   runJobs(parallel, filterRows, &filter, jobCount);
+  if (sampleSum) *sampleSum = std::accumulate(jobSums.get(), jobSums.get() + jobCount, uint64_t{0});
   return true;
 }
 
