@@ -106,7 +106,7 @@ void* filterRows(CZEVParallelParam* worker, void* argument) {
   for (int y = share.begin; y < share.end; ++y) {
     const BoxBand band = columns.bandOf(spanAround(y, reach, source.height));
     filterBand(band, reach, division, means.row(y), means.width, true);
-    // The row has just entered the column sums, so it is still in the cache.
+    // The row entered the column sums a few rows back, so it is still in the cache.
     if (jobSums) sum += sumSamples(source.row(y), source.width);
   }
   if (jobSums) jobSums[worker->index] = sum;
