@@ -96,6 +96,31 @@ TEST(BoxKernels, SlideColumnsAsThePlainTwinAtEveryWidth) {
   });
 }
 
+TEST(BoxKernels, DivideEdgeBoxesAsThePlainTwin) {
+  forEachSimdTarget([] {
+    for (const uint32_t height : {1, 7, 101, 8000}) {
+      // Column sums from random samples, with runs of the largest to reach means of 255.
+      const size_t width = 70;
+      const Bytes samples = randomBytes(width, height);
+      std::vector<uint32_t> totals{0};
+      for (size_t i = 0; i < width; ++i) {
+        const uint32_t level = i % 23 < 9 ? 255 : samples[i];
+        totals.push_back(totals.back() + level * height);
+      }
+      for (const size_t count : {1, 3, 4, 9, 17, 33}) {
+        for (const bool leftMoves : {false, true}) {
+          const EdgeRun boxes{totals.data(), leftMoves ? size_t{0} : 2, leftMoves ? width : 3,
+                              leftMoves, height};
+          Bytes expected(count), means(count);
+          plain::divideEdgeBoxes(boxes, expected.data(), count);
+          divideEdgeBoxes(boxes, means.data(), count);
+          EXPECT_TRUE(sameBytes(means, expected)) << height << " " << count << " " << leftMoves;
+        }
+      }
+    }
+  });
+}
+
 TEST(BlockAverage, AveragesEachBoxAndThePlane) {
   for (const Shape packed : kAwkwardShapes) {
     for (const int kernel : {-5, -1, 0, 1, 2, 3, 8, 15, 200}) {

@@ -40,10 +40,29 @@ void filterBand(BoxBand band, Reach reach, BoxDivision division, uint8_t* means,
   if (reach.after < 0 || begin >= end || area < 1 || area > kMaxSamplesPerSum) {
     return filterOneByOne(0, width);
   }
-  filterOneByOne(0, begin);
+  // Boxes clipped at a side share that end while the other moves a column per box. The ends
+  // change by at most one column per box, so the first and the last box show whether they do.
+  const auto filterSide = [&](int64_t from, int64_t to, bool leftMoves) {
+    if (from >= to) return;
+    const Span head = spanAround(from, reach, width), tail = spanAround(to - 1, reach, width);
+    const int64_t moves = to - 1 - from;
+    const bool shared = leftMoves ? tail.low == head.low + moves && tail.high == head.high
+                                  : tail.low == head.low && tail.high == head.high + moves;
+    const int64_t smallest = std::min(band.area(head), band.area(tail));
+    const int64_t largest = std::max(band.area(head), band.area(tail));
+    if (!topIsZeros || division != BoxDivision::kExact || !shared || smallest < 1 ||
+        largest > kMaxSamplesPerSum) {
+      return filterOneByOne(from, to);
+    }
+    const EdgeRun boxes{band.bottom, static_cast<size_t>(head.low), static_cast<size_t>(head.high),
+                        leftMoves, static_cast<uint32_t>(band.height)};
+    divideEdgeBoxes(boxes, means + from, static_cast<size_t>(to - from));
+  };
+
+  filterSide(0, begin, false);
   const auto filterRun = division == BoxDivision::kExact ? divideBoxes : scaleBoxes;
   filterRun(runFrom(band, first, topIsZeros), means + begin, end - begin);
-  filterOneByOne(end, width);
+  filterSide(end, width, true);
 }
 
 /// The sums of each column over the rows of a box, kept as the box moves down the plane. Their

@@ -25,23 +25,51 @@ HWY_INLINE hn::Vec<Ints> loadSums(BoxRun boxes, size_t i) {
   return BitCast(Ints(), sums);
 }
 
-template <bool kWithTop>
-void divideBoxesOf(BoxRun boxes, uint8_t* means, size_t count) {
+/// Truncated quotients of sums of samples, with a reciprocal of each area: 0.9999f / area.
+HWY_INLINE void storeQuotients(hn::Vec<Ints> sums, hn::Vec<Ints> areas,
+                               hn::Vec<hn::RebindToFloat<Ints>> reciprocals, uint8_t* means) {
   const Ints d;
   const hn::RebindToFloat<Ints> floats;
   // The reciprocal is too low by more than all rounding adds, and by too little to cost a mean of
   // 255 a whole step. So the estimate is the quotient or one less, and the remainder tells which.
+  const auto estimate = ConvertTo(d, Mul(ConvertTo(floats, sums), reciprocals));
+  const auto isShort = Gt(Sub(sums, Mul(estimate, areas)), Sub(areas, Set(d, 1)));
+  storeAsBytes(Sub(estimate, VecFromMask(d, isShort)), means);
+}
+
+template <bool kWithTop>
+void divideBoxesOf(BoxRun boxes, uint8_t* means, size_t count) {
+  const Ints d;
+  const hn::RebindToFloat<Ints> floats;
   const auto reciprocal = Set(floats, 0.9999f / static_cast<float>(boxes.area));
   const auto area = Set(d, static_cast<int32_t>(boxes.area));
-  const auto largestRemainder = Sub(area, Set(d, 1));
   size_t i = 0;
   for (; i + Lanes(d) <= count; i += Lanes(d)) {
-    const auto sums = loadSums<kWithTop>(boxes, i);
-    const auto estimate = ConvertTo(d, Mul(ConvertTo(floats, sums), reciprocal));
-    const auto isShort = Gt(Sub(sums, Mul(estimate, area)), largestRemainder);
-    storeAsBytes(Sub(estimate, VecFromMask(d, isShort)), means + i);
+    storeQuotients(loadSums<kWithTop>(boxes, i), area, reciprocal, means + i);
   }
   plain::divideBoxes(boxes.from(i), means + i, count - i);
+}
+
+void divideEdgeBoxes(EdgeRun boxes, uint8_t* means, size_t count) {
+  const Ints d;
+  const hn::RebindToUnsigned<Ints> du;
+  const hn::RebindToFloat<Ints> floats;
+  const auto height = Set(d, static_cast<int32_t>(boxes.height));
+  const auto step = boxes.leftMoves ? Set(d, -1) : Set(d, 1);
+  const auto fixed = Set(du, boxes.totals[boxes.leftMoves ? boxes.right : boxes.left]);
+  auto columns = Add(Set(d, static_cast<int32_t>(boxes.right - boxes.left)),
+                     Mul(Iota(d, 0), step));  // Of each lane's box.
+  const auto nextColumns = Mul(Set(d, static_cast<int32_t>(Lanes(d))), step);
+  size_t i = 0;
+  for (; i + Lanes(d) <= count; i += Lanes(d)) {
+    const auto moving = LoadU(du, boxes.totals + (boxes.leftMoves ? boxes.left : boxes.right) + i);
+    const auto sums = BitCast(d, boxes.leftMoves ? Sub(fixed, moving) : Sub(moving, fixed));
+    const auto areas = Mul(columns, height);
+    const auto reciprocals = Div(Set(floats, 0.9999f), ConvertTo(floats, areas));
+    storeQuotients(sums, areas, reciprocals, means + i);
+    columns = Add(columns, nextColumns);
+  }
+  plain::divideEdgeBoxes(boxes.from(i), means + i, count - i);
 }
 
 void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
@@ -101,6 +129,11 @@ namespace zev {
 HWY_EXPORT(divideBoxes);
 void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   HWY_DYNAMIC_DISPATCH(divideBoxes)(boxes, means, count);
+}
+
+HWY_EXPORT(divideEdgeBoxes);
+void divideEdgeBoxes(EdgeRun boxes, uint8_t* means, size_t count) {
+  HWY_DYNAMIC_DISPATCH(divideEdgeBoxes)(boxes, means, count);
 }
 
 HWY_EXPORT(scaleBoxes);

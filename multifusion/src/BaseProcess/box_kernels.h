@@ -23,8 +23,25 @@ struct BoxRun {
   }
 };
 
+/// Boxes at a side of a row, which all share their left or their right end while the other moves
+/// one column right per box. They are read from the running column totals of the row.
+struct EdgeRun {
+  const uint32_t* totals;
+  size_t left;  ///< The first box holds columns left + 1 to right.
+  size_t right;
+  bool leftMoves;   ///< Otherwise the right end moves.
+  uint32_t height;  ///< Every box has an area of at least 1, and all their sums fit 31 bits.
+
+  size_t leftOf(size_t i) const { return leftMoves ? left + i : left; }
+  size_t rightOf(size_t i) const { return leftMoves ? right : right + i; }
+  uint32_t sum(size_t i) const { return totals[rightOf(i)] - totals[leftOf(i)]; }
+  uint32_t area(size_t i) const { return static_cast<uint32_t>(rightOf(i) - leftOf(i)) * height; }
+  EdgeRun from(size_t i) const { return {totals, leftOf(i), rightOf(i), leftMoves, height}; }
+};
+
 /// Means by division, truncated.
 void divideBoxes(BoxRun boxes, uint8_t* means, size_t count);
+void divideEdgeBoxes(EdgeRun boxes, uint8_t* means, size_t count);
 
 /// Means by a truncated reciprocal of the area, which come out a little low.
 void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count);
@@ -43,6 +60,10 @@ namespace plain {
 
 inline void divideBoxes(BoxRun boxes, uint8_t* means, size_t count) {
   for (size_t i = 0; i < count; ++i) means[i] = static_cast<uint8_t>(boxes.sum(i) / boxes.area);
+}
+
+inline void divideEdgeBoxes(EdgeRun boxes, uint8_t* means, size_t count) {
+  for (size_t i = 0; i < count; ++i) means[i] = static_cast<uint8_t>(boxes.sum(i) / boxes.area(i));
 }
 
 inline void scaleBoxes(BoxRun boxes, uint8_t* means, size_t count) {
