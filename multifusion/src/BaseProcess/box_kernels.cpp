@@ -104,14 +104,24 @@ void slideColumns(const uint8_t* entering, const uint8_t* leaving, uint32_t* col
   if (!totals) return moveColumns(entering, leaving, columns, count);
   const hn::Full128<uint32_t> d;
   auto running = Zero(d);
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    auto sums = Add(LoadU(d, columns + i), loadWidened(d, entering + i));
-    sums = Sub(sums, loadWidened(d, leaving + i));
-    StoreU(sums, d, columns + i);
+  const auto slide = [&](size_t at) {
+    auto sums = Add(LoadU(d, columns + at), loadWidened(d, entering + at));
+    sums = Sub(sums, loadWidened(d, leaving + at));
+    StoreU(sums, d, columns + at);
     sums = Add(sums, hn::ShiftLeftLanes<1>(d, sums));
-    sums = Add(sums, hn::ShiftLeftLanes<2>(d, sums));
-    sums = Add(sums, running);
+    return Add(sums, hn::ShiftLeftLanes<2>(d, sums));
+  };
+  size_t i = 0;
+  // Two blocks at a time, so that the running total waits for one addition per block pair.
+  for (; i + 8 <= count; i += 8) {
+    const auto low = slide(i), high = slide(i + 4);
+    const auto lowTotal = hn::Broadcast<3>(low);
+    StoreU(Add(low, running), d, totals + i);
+    StoreU(Add(high, Add(running, lowTotal)), d, totals + i + 4);
+    running = Add(running, Add(lowTotal, hn::Broadcast<3>(high)));
+  }
+  for (; i + 4 <= count; i += 4) {
+    const auto sums = Add(slide(i), running);
     StoreU(sums, d, totals + i);
     running = hn::Broadcast<3>(sums);
   }
