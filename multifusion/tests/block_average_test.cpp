@@ -66,9 +66,57 @@ TEST(BoxKernels, DivideExactlyOnBothSidesOfEveryStep) {
         }
       }
       const std::vector<uint32_t> top(bottom.size());
-      Bytes means(expected.size());
-      divideBoxes({top.data(), bottom.data(), 1, area}, means.data(), means.size());
-      EXPECT_TRUE(sameBytes(means, expected)) << area;
+      // A null top row stands for the zeros.
+      for (const uint32_t* above : {top.data(), static_cast<const uint32_t*>(nullptr)}) {
+        Bytes means(expected.size());
+        divideBoxes({above, bottom.data(), 1, area}, means.data(), means.size());
+        EXPECT_TRUE(sameBytes(means, expected)) << area;
+      }
+    }
+  });
+}
+
+TEST(BoxKernels, SlideColumnsAsThePlainTwinAtEveryWidth) {
+  forEachSimdTarget([] {
+    for (const size_t width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 67}) {
+      const Bytes entering = randomBytes(width, 4), leaving = randomBytes(width, 5);
+      // Sums near the top of the range show that they wrap alike.
+      std::vector<uint32_t> columns(width);
+      for (size_t i = 0; i < width; ++i) columns[i] = i % 2 ? UINT32_MAX - i : i * 255;
+      std::vector<uint32_t> expectedColumns = columns, expectedTotals(width), totals(width);
+      plain::slideColumns(entering.data(), leaving.data(), expectedColumns.data(),
+                          expectedTotals.data(), width);
+      std::vector<uint32_t> movedOnly = columns;
+      slideColumns(entering.data(), leaving.data(), columns.data(), totals.data(), width);
+      EXPECT_EQ(columns, expectedColumns) << width;
+      EXPECT_EQ(totals, expectedTotals) << width;
+      slideColumns(entering.data(), leaving.data(), movedOnly.data(), nullptr, width);
+      EXPECT_EQ(movedOnly, expectedColumns) << width;
+    }
+  });
+}
+
+TEST(BoxKernels, DivideEdgeBoxesAsThePlainTwin) {
+  forEachSimdTarget([] {
+    for (const uint32_t height : {1, 7, 101, 8000}) {
+      // Column sums from random samples, with runs of the largest to reach means of 255.
+      const size_t width = 70;
+      const Bytes samples = randomBytes(width, height);
+      std::vector<uint32_t> totals{0};
+      for (size_t i = 0; i < width; ++i) {
+        const uint32_t level = i % 23 < 9 ? 255 : samples[i];
+        totals.push_back(totals.back() + level * height);
+      }
+      for (const size_t count : {1, 3, 4, 9, 17, 33}) {
+        for (const bool leftMoves : {false, true}) {
+          const EdgeRun boxes{totals.data(), leftMoves ? size_t{0} : 2, leftMoves ? width : 3,
+                              leftMoves, height};
+          Bytes expected(count), means(count);
+          plain::divideEdgeBoxes(boxes, expected.data(), count);
+          divideEdgeBoxes(boxes, means.data(), count);
+          EXPECT_TRUE(sameBytes(means, expected)) << height << " " << count << " " << leftMoves;
+        }
+      }
     }
   });
 }
@@ -114,6 +162,7 @@ TEST(BlockAverage, StartsFourThreadsFromASideOf1080) {
     BlockAverage(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height, 5);
     EXPECT_EQ(counter.requests(), threads) << shape;
     EXPECT_TRUE(sameBytes(target, averaged(source, shape, 5))) << shape;
+    EXPECT_EQ(mean, meanOf(source, shape)) << shape;
   }
 }
 

@@ -34,10 +34,11 @@ Reach boxReach(int kernel, int lowestEnd = 0) {
 void BlockAverage(const unsigned char* source, unsigned char* target, int* mean, int width,
                   int stride, int height, int kernel) {
   const ConstPlane plane{source, width, height, stride};
-  *mean = planeMean(plane);
   const int jobCount = std::max(width, height) >= kParallelSide ? kJobCount : 1;
-  boxFilter(plane, boxReach(kernel), {target, width, height, stride}, BoxDivision::kExact,
-            jobCount);
+  uint64_t sum = 0;
+  const bool filtered = boxFilter(plane, boxReach(kernel), {target, width, height, stride},
+                                  BoxDivision::kExact, jobCount, &sum);
+  *mean = filtered ? meanOf(plane, sum) : planeMean(plane);
 }
 
 void BlockAverageX(const unsigned char* source, unsigned char* target, int* mean, int width,

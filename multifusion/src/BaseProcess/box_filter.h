@@ -36,9 +36,11 @@ enum class BoxDivision {
 void boxFilterRow(Integral integral, int y, Reach reach, uint8_t* means);
 
 /// Writes the box mean of each pixel to a plane of the source's size, which may overlap it. The
-/// rows are shared among `jobCount` threads, or stay on this one for a count of 1.
+/// rows are shared among `jobCount` threads, or stay on this one for a count of 1. A `sampleSum`
+/// that is not null receives the sum of the source's samples, which the jobs add up on the way.
 /// @return False, with nothing written, when there is no memory.
 bool boxFilter(ConstPlane source, Reach reach, Plane means,
-               BoxDivision division = BoxDivision::kExact, int jobCount = 1);
+               BoxDivision division = BoxDivision::kExact, int jobCount = 1,
+               uint64_t* sampleSum = nullptr);
 
 }  // namespace zev

@@ -8,7 +8,11 @@ int planeMean(ConstPlane plane) {
   if (plane.empty()) return 0;
   uint64_t sum = 0;
   for (int y = 0; y < plane.height; ++y) sum += sumSamples(plane.row(y), plane.width);
-  return static_cast<int>(sum / plane.area());
+  return meanOf(plane, sum);
+}
+
+int meanOf(ConstPlane plane, uint64_t sum) {
+  return plane.empty() ? 0 : static_cast<int>(sum / plane.area());
 }
 
 Histogram histogramOf(ConstPlane plane) {

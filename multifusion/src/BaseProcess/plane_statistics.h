@@ -15,6 +15,9 @@ using Histogram = std::array<int64_t, kLevelCount>;
 /// Truncated; 0 for an empty plane.
 int planeMean(ConstPlane plane);
 
+/// The same mean of a plane whose samples add up to `sum`.
+int meanOf(ConstPlane plane, uint64_t sum);
+
 Histogram histogramOf(ConstPlane plane);
 
 /// Adds the counts of `plane` to a host's histogram.
