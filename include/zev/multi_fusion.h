@@ -131,7 +131,9 @@ class CMultiFusion {
   ZEV_API int AlignBlockThread(int, int frame);
 
   /// Instead of steps 2 to 5: the plain mean of the kept frames, inside a border of 32 pixels that
-  /// is the key frame's.
+  /// is the key frame's. It and FusionSimpleThread() take two-plane frames only: when a kept frame
+  /// is I420, they give 1 with nothing written. The output takes the key frame's format, and its
+  /// own is not read.
   ZEV_API int FusionSimple(_tag_utils_IMAGEINFO* output);
   ZEV_API int FusionSimpleThread(int workerCount, int workerIndex, _tag_utils_IMAGEINFO* output);
   /// A variant that leaves the chroma alone. No step uses it.

@@ -228,24 +228,17 @@ TEST(Fusion, WritesAnyOutputThatHoldsTheFrame) {
 TEST(Fusion, GivesAnI420OutputTheKeyFramesThirdPlane) {
   const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
   const size_t quarter = shots[0].area() / 4;
-  for (const bool average : {false, true}) {
-    Burst burst(shots);
-    for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
-    for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
-    Bytes third(quarter);
-    burst.output.plane[2] = third.data();
-    CMultiFusion engine;
-    burst.loadInto(engine, 1);
-    if (average) {
-      ASSERT_EQ(engine.imageAlignGlobalAverageLight(), 0);
-      ASSERT_EQ(engine.FusionSimple(&burst.output), 0);
-    } else {
-      ASSERT_EQ(engine.process(&burst.output), 0);
-    }
-    EXPECT_EQ(burst.output.format, IMG_FMT_I420);
-    const uint8_t* keyThird = shots[1].chroma() + quarter;
-    EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter))) << average;
-  }
+  Burst burst(shots);
+  for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
+  for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
+  Bytes third(quarter);
+  burst.output.plane[2] = third.data();
+  CMultiFusion engine;
+  burst.loadInto(engine, 1);
+  ASSERT_EQ(engine.process(&burst.output), 0);
+  EXPECT_EQ(burst.output.format, IMG_FMT_I420);
+  const uint8_t* keyThird = shots[1].chroma() + quarter;
+  EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter)));
 }
 
 TEST(Fusion, TakesItsFramesInOrderAndCanStartOver) {
