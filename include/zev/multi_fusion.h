@@ -132,8 +132,9 @@ class CMultiFusion {
 
   /// Instead of steps 2 to 5: the plain mean of the kept frames, inside a border of 32 pixels that
   /// is the key frame's. It and FusionSimpleThread() take two-plane frames only: when a kept frame
-  /// is I420, they give 1 with nothing written. The output takes the key frame's format, and its
-  /// own is not read.
+  /// is I420, or the output is an IMG_FMT_I420 one with a third plane, they give 1 with nothing
+  /// written. An output's format of 0 without a third plane is taken as not yet set, as a cleared
+  /// descriptor leaves it; it receives the key frame's.
   ZEV_API int FusionSimple(_tag_utils_IMAGEINFO* output);
   ZEV_API int FusionSimpleThread(int workerCount, int workerIndex, _tag_utils_IMAGEINFO* output);
   /// A variant that leaves the chroma alone. No step uses it.

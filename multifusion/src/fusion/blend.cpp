@@ -144,10 +144,11 @@ RowBand averageBand(int workerCount, int workerIndex, int height) {
   return {begin, isLast ? height - kAverageBorder : std::min(begin + chunk, height)};
 }
 
-/// The output takes the key frame's format, so the kept frames tell whether its chroma is in pairs.
-bool canAverageChroma(const CMultiFusion& engine) {
+/// Whether the kept frames and the output have their chroma in pairs, as the mean takes it.
+bool canAverageChroma(const CMultiFusion& engine, const _tag_utils_IMAGEINFO* output) {
   const int kept = std::clamp(engine.iAlignNum, 0, CMultiFusion::kMaxFrames);
-  return std::all_of(engine.alignImg, engine.alignImg + kept, fusionCanTake);
+  return output && fusionCanWrite(*output) &&
+         std::all_of(engine.alignImg, engine.alignImg + kept, fusionCanTake);
 }
 
 void averageRows(const CMultiFusion& engine, int plane, RowBand rows,
@@ -246,7 +247,7 @@ int CMultiFusion::fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* /*output*/, i
 }
 
 int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
-  if (iAlignNum < 1 || !canAverageChroma(*this) || !canWrite(output)) return kCannotServe;
+  if (iAlignNum < 1 || !canWrite(output) || !canAverageChroma(*this, output)) return kCannotServe;
   const StepTimer timer(kAverageSite);
   imgCopy(&inputImg[0], output);
   return runStep(SMultiFusionJob::kAverage, iJobNum, output);
@@ -254,7 +255,7 @@ int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
 
 int CMultiFusion::FusionSimpleThread(int workerCount, int workerIndex,
                                      _tag_utils_IMAGEINFO* output) {
-  if (!canAverageChroma(*this)) return kCannotServe;
+  if (!canAverageChroma(*this, output)) return kCannotServe;
   if (const int result = FusionSimpleThreadNeon(workerCount, workerIndex, output)) return result;
   const RowBand band = averageBand(workerCount, workerIndex, iHeight);
   averageRows(*this, kChroma, {band.begin / 2, band.end / 2}, *output);
