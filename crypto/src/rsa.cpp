@@ -116,6 +116,8 @@ CZEVRSA::~CZEVRSA() {
 }
 
 void CZEVRSA::gen_rsa_key(const char* privateKeyPath, const char* publicKeyPath, int bits) {
+  // Half a pair would be of no use, and would break the old one.
+  if (!privateKeyPath || !*privateKeyPath || !publicKeyPath || !*publicKeyPath) return;
   const Owned<RSA> key = generateKey(bits);
   if (!key) return;
   KeyFile publicFile(publicKeyPath, kPublicKeyMode), privateFile(privateKeyPath, kPrivateKeyMode);

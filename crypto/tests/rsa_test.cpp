@@ -352,11 +352,25 @@ TEST_F(Rsa, LeavesKeyFilesAloneWhenGenerationFails) {
   generate("private", "missing/public");
   generate("missing/private", "public");
   gen_rsa_key(dir.path("private").c_str(), "/dev/full", 1024);
+  // Relative paths, for a missing one must not stand for a file in the working folder either.
+  const fs::path home = fs::current_path();
+  fs::current_path(dir.path("."));
+  const char* const missingPaths[][2] = {
+      {nullptr, "public"}, {"private", nullptr}, {"", "public"}, {"private", ""}};
+  for (const auto& [privatePath, publicPath] : missingPaths) {
+    gen_rsa_key(privatePath, publicPath, 1024);
+  }
+  fs::current_path(home);
   EXPECT_EQ(dir.readText("private"), privateText);
   EXPECT_EQ(dir.readText("public"), publicText);
 
   generate("new", "missing/public");
   EXPECT_FALSE(dir.has("new"));
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path("."))) {
+    names.insert(entry.path().filename());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"private", "public"}));
 }
 
 // A 1024-bit public key takes about 250 bytes and its private key about 890.

@@ -16,7 +16,8 @@ struct bio_st;  ///< libcrypto's BIO.
 struct rsa_st;  ///< libcrypto's RSA.
 
 /// Writes a new key pair with exponent 17 as PKCS #1 PEM files. The private key is not encrypted,
-/// and its file has mode 0600 from the start; the public one has 0666, less the umask.
+/// and its file has mode 0600 from the start; the public one has 0666, less the umask. A null or
+/// empty path, like any failure, writes neither file.
 ///
 /// Each key goes to a new file in the folder of its path, and the two take the places of the old
 /// files only once both are complete on the disk. So a failure, which is not reported, leaves the
