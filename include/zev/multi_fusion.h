@@ -3,7 +3,8 @@
 /// nothing moved.
 ///
 /// Frames are two-plane 4:2:0 (NV21 or NV12) of one size, with a width that is a multiple of 8, an
-/// even height, and pitches that equal the width or are 0.
+/// even height, and pitches that equal the width or are 0. Their plane 1 holds width x height / 2
+/// bytes of interleaved chroma, so process() and doMultiFusionProcess() refuse IMG_FMT_I420 frames.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,14 @@
 
 /// Fuses a burst into `output`. The frames that align are shifted in place in the host's buffers;
 /// the key frame is never changed.
-/// @param output Arrives with planes 0 and 1, which may be the key frame's own, and plane 2 too for
-/// an I420 key frame, whose third plane it receives. It is written packed, and receives the key
-/// frame's format, size and pitches. A size or pitch that it already states, unless 0, must be at
-/// least the burst's.
+/// @param output Arrives with planes 0 and 1, which may be the key frame's own. It is written
+/// packed, and receives the key frame's format, size and pitches. A size or pitch that it already
+/// states, unless 0, must be at least the burst's. An IMG_FMT_I420 output with a third plane is
+/// refused; a format of 0 without one is taken as not yet set, as a cleared descriptor leaves it.
 /// @param keyIndex The frame to align to. An index outside the burst, such as -1, is the middle.
-/// @return 0; 1 for a burst that is not 2 to 7 frames as described above, with nothing touched, or
-/// when memory runs out; 2 when no frame aligns with the key frame. Only 0 writes the output.
+/// @return 0; 1 for a burst that is not 2 to 7 frames as described above (an I420 frame among
+/// them included) or an output as refused above, with nothing touched, or when memory runs out; 2
+/// when no frame aligns with the key frame. Only 0 writes the output.
 ZEV_API int doMultiFusionProcess(int frameCount, int width, int height,
                                  _tag_utils_IMAGEINFO** inputs, _tag_utils_IMAGEINFO* output,
                                  int keyIndex);
@@ -177,6 +179,8 @@ class CMultiFusion {
   /// weighing and blending them in one pass. @return 0, or 1 with the output untouched.
   int fuseByGhosts(_tag_utils_IMAGEINFO* output);
   bool hasValidBurst() const;
+  /// Whether the frames, and the output, hold interleaved chroma: none is in IMG_FMT_I420.
+  bool hasPairedChroma(const _tag_utils_IMAGEINFO* output) const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
   /// Also room for the third plane of an I420 key frame.
   bool canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const;

@@ -10,6 +10,7 @@
 #include "testing/build_kind.h"
 #include "testing/bytes.h"
 #include "testing/faults.h"
+#include "testing/guarded_bytes.h"
 #include "testing/log_capture.h"
 #include "testing/simd.h"
 #include "zev/edge_enhance.h"
@@ -228,23 +229,115 @@ TEST(Fusion, WritesAnyOutputThatHoldsTheFrame) {
 TEST(Fusion, GivesAnI420OutputTheKeyFramesThirdPlane) {
   const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
   const size_t quarter = shots[0].area() / 4;
-  for (const bool average : {false, true}) {
-    Burst burst(shots);
-    for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
-    for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
-    Bytes third(quarter);
-    burst.output.plane[2] = third.data();
-    CMultiFusion engine;
-    burst.loadInto(engine, 1);
-    if (average) {
-      ASSERT_EQ(engine.imageAlignGlobalAverageLight(), 0);
-      ASSERT_EQ(engine.FusionSimple(&burst.output), 0);
-    } else {
-      ASSERT_EQ(engine.process(&burst.output), 0);
+  Burst burst(shots);
+  for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
+  for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
+  Bytes third(quarter);
+  burst.output.plane[2] = third.data();
+  CMultiFusion engine;
+  burst.loadInto(engine, 1);
+  ASSERT_EQ(engine.imageAlignGlobalAverageLight(), 0);
+  ASSERT_EQ(engine.FusionSimple(&burst.output), 0);
+  EXPECT_EQ(burst.output.format, IMG_FMT_I420);
+  const uint8_t* keyThird = shots[1].chroma() + quarter;
+  EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter)));
+}
+
+/// How a test lays out a 4:2:0 frame: plane 1 of a `chromaShare`th of the area, and a third plane
+/// of that size or none.
+struct Layout {
+  uint32_t format;
+  int chromaShare;
+  int chromaPitch;
+  bool thirdPlane;
+};
+
+/// A frame each of whose planes ends where an inaccessible page begins.
+struct GuardedFrame {
+  GuardedFrame(const Frame& frame, Layout laidOut)
+      : layout(laidOut), width(frame.width), height(frame.height) {
+    const size_t chroma = frame.area() / layout.chromaShare;
+    planes.reserve(3);
+    planes.emplace_back(frame.area());
+    std::copy_n(frame.luma(), frame.area(), planes.back().data());
+    for (int plane = 1; plane <= (layout.thirdPlane ? 2 : 1); ++plane) {
+      planes.emplace_back(chroma);
+      std::copy_n(frame.chroma() + (plane - 1) * chroma, chroma, planes.back().data());
     }
-    EXPECT_EQ(burst.output.format, IMG_FMT_I420);
-    const uint8_t* keyThird = shots[1].chroma() + quarter;
-    EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter))) << average;
+  }
+
+  _tag_utils_IMAGEINFO describe() const {
+    _tag_utils_IMAGEINFO image{
+        layout.format, width, height, {}, {width, layout.chromaPitch}, 0, 0, 0, 0};
+    for (size_t i = 0; i < planes.size(); ++i) image.plane[i] = planes[i].data();
+    if (layout.thirdPlane) image.pitch[2] = layout.chromaPitch;
+    return image;
+  }
+
+  Bytes bytes() const {
+    Bytes all;
+    for (const GuardedBytes& plane : planes) {
+      all.insert(all.end(), plane.data(), plane.data() + plane.size());
+    }
+    return all;
+  }
+
+  Layout layout;
+  int width, height;
+  std::vector<GuardedBytes> planes;
+};
+
+TEST(Fusion, RefusesI420AndStaysInsideEachPlane) {
+  constexpr int kSide = 64, kKey = 1;
+  const std::vector<Frame> shots = randomBurst(kSide, kSide, 3, 8);
+  Burst expected(shots);
+  ASSERT_EQ(expected.fuse(kKey), 0);
+  const Layout nv21{IMG_FMT_NV21, 2, kSide, false}, i420{IMG_FMT_I420, 4, 0, true},
+      described{IMG_FMT_I420, 4, kSide / 2, true}, twoPlanes{IMG_FMT_I420, 4, 0, false},
+      cleared{IMG_FMT_I420, 2, 0, false};
+  const struct {
+    const char* name;
+    Layout key, others, output;
+    int result;
+  } cases[] = {{"I420", i420, i420, i420, 1},
+               {"I420 as setImginfo() lays it out", described, described, described, 1},
+               {"I420 into a two-plane output", i420, i420, nv21, 1},
+               {"an I420 frame among NV21 ones", nv21, i420, nv21, 1},
+               {"an I420 key frame without a third plane", twoPlanes, nv21, i420, 1},
+               {"an I420 output", nv21, nv21, i420, 1},
+               {"NV21", nv21, nv21, nv21, 0},
+               {"a cleared output, which receives the key frame's format", nv21, nv21, cleared, 0}};
+  for (const auto& [name, key, others, layout, result] : cases) {
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(testing::Message() << name << (kept ? ", kept engine" : ""));
+      std::vector<GuardedFrame> frames;
+      for (int i = 0; i < 3; ++i) frames.emplace_back(shots[i], i == kKey ? key : others);
+      GuardedFrame fused(Frame(kSide, kSide), layout);
+      std::vector<_tag_utils_IMAGEINFO> inputs;
+      for (const GuardedFrame& frame : frames) inputs.push_back(frame.describe());
+      _tag_utils_IMAGEINFO output = fused.describe();
+      const Bytes before = fused.bytes();
+
+      CMultiFusion engine;
+      if (kept) {
+        ASSERT_EQ(engine.Init(kSide, kSide, 3, kKey), 0);
+        for (const _tag_utils_IMAGEINFO& input : inputs) engine.setInputImage(&input);
+      }
+      std::vector<_tag_utils_IMAGEINFO*> pointers;
+      for (_tag_utils_IMAGEINFO& input : inputs) pointers.push_back(&input);
+      EXPECT_EQ(kept ? engine.process(&output)
+                     : doMultiFusionProcess(3, kSide, kSide, pointers.data(), &output, kKey),
+                result);
+      if (result == 0) {
+        EXPECT_TRUE(sameBytes(fused.bytes(), expected.fused.bytes));
+        EXPECT_EQ(output.format, IMG_FMT_NV21);
+        continue;
+      }
+      EXPECT_TRUE(sameBytes(fused.bytes(), before));
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(sameBytes(frames[i].bytes(), GuardedFrame(shots[i], frames[i].layout).bytes()));
+      }
+    }
   }
 }
 

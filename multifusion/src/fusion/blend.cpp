@@ -1,7 +1,6 @@
 // Combines the kept frames into the output: by ghost weights, or as a plain mean.
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "multifusion/src/fusion/blend_kernels.h"
@@ -225,11 +224,8 @@ int CMultiFusion::fuseByGhosts(_tag_utils_IMAGEINFO* output) {
     const StepTimer weights(kWeightSite);
   }
   const StepTimer timer(kBlendSite);
-  // The blend writes every byte of planes 0 and 1; a third plane keeps the key frame's.
+  // The blend writes every byte of planes 0 and 1, which are all that the frames have.
   copyGeometry(inputImg[0], *output);
-  if (output->format == IMG_FMT_I420) {
-    std::memmove(output->plane[2], inputImg[0].plane[2], static_cast<size_t>(iImgSize) / 4);
-  }
   FusionJob job{*this, ghosts, maskRows, *output, jobCount};
   runJobs(parallel, weighAndBlendJob, &job, jobCount);
   return kDone;

@@ -168,6 +168,15 @@ bool CMultiFusion::hasValidBurst() const {
   });
 }
 
+bool CMultiFusion::hasPairedChroma(const _tag_utils_IMAGEINFO* output) const {
+  const auto isI420 = [](const _tag_utils_IMAGEINFO& frame) {
+    return frame.format == IMG_FMT_I420;
+  };
+  // A cleared descriptor states format 0 too, but only an I420 frame has a third plane.
+  return std::none_of(inputImg, inputImg + iFrameNum, isI420) &&
+         !(isI420(*output) && output->plane[2]);
+}
+
 bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
   return output && output->plane[0] && output->plane[1] && isUnsetOrHolds(output->width, iWidth) &&
          isUnsetOrHolds(output->height, iHeight) && isUnsetOrHolds(output->pitch[0], iWidth);
@@ -179,7 +188,7 @@ bool CMultiFusion::canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const {
 
 int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
   if (iInputNum < 1) return kNoInput;
-  if (iInputNum < 2 || !canTakeKeyFrame(output)) return kCannotServe;
+  if (iInputNum < 2 || !canTakeKeyFrame(output) || !hasPairedChroma(output)) return kCannotServe;
   if (const int result = imageAlignGlobalAverageLight()) return result;
   if (iAlignNum < 2) return kNothingAligned;
   if (const int result = fuseByGhosts(output)) return result;
