@@ -157,18 +157,18 @@ void averageRows(const CMultiFusion& engine, int plane, RowBand rows,
 
 int CMultiFusion::doGetGhostWeight(int) {
   const StepTimer timer(kWeightSite);
-  if (!makeWeightPlanes()) return kCannotServe;
+  if (!pWeight[0]) return kCannotServe;
   return runStep(SMultiFusionJob::kWeigh, iJobNum);
 }
 
 int CMultiFusion::doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int) {
-  if (!makeWeightPlanes()) return kCannotServe;
+  if (!pWeight[0]) return kCannotServe;
   weighBand(*this, workerCount, workerIndex, weighByMasks);
   return kDone;
 }
 
 int CMultiFusion::doGetGhostWeightThread(int workerCount, int workerIndex, int) {
-  if (!makeWeightPlanes()) return kCannotServe;
+  if (!pWeight[0]) return kCannotServe;
   weighBand(*this, workerCount, workerIndex, [](auto masks, auto weights, size_t count) {
     plain::weighByMasks(masks, weights, count, 255);
   });
@@ -216,9 +216,6 @@ int CMultiFusion::fuseByGhosts(_tag_utils_IMAGEINFO* output) {
     const StepTimer timer(kGhostCleanUpSite);
     if (!ghosts.clean(*this)) return kCannotServe;
   }
-
-  // Weights made apart would not match the masks of this pass.
-  releaseWeightPlanes();
   {
     // The weights are made within the blend now; hosts still look for this line.
     const StepTimer weights(kWeightSite);
