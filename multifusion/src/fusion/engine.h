@@ -77,6 +77,13 @@ class CleanGhosts {
   LinearResize enlarge_;
 };
 
+/// The road of doMultiFusionProcess(), whose engine no host sees.
+struct OnePass {
+  /// CMultiFusion::process() with steps 2 to 5 taken a band of rows at a time, which writes no
+  /// mask or weight plane: the same results and output bytes, in less memory and time.
+  static int process(CMultiFusion& engine, _tag_utils_IMAGEINFO* output);
+};
+
 /// How far apart two box sums are, also when they have wrapped.
 inline int64_t distanceOf(uint32_t a, uint32_t b) { return std::min(a - b, b - a); }
 
