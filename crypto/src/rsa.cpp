@@ -20,6 +20,7 @@ namespace {
 constexpr BN_ULONG kPublicExponent = 17;
 constexpr mode_t kPrivateKeyMode = 0600;
 constexpr mode_t kPublicKeyMode = 0666;
+constexpr mode_t kAnyMode = 07777;
 
 struct Chunking {
   int keySize;
@@ -51,6 +52,12 @@ Owned<RSA> generateKey(int bits) {
   const bool generated = key && exponent && BN_set_word(exponent.get(), kPublicExponent) == 1 &&
                          RSA_generate_key_ex(key.get(), bits, exponent.get(), nullptr) == 1;
   return generated ? std::move(key) : nullptr;
+}
+
+bool writePublicKey(std::FILE* file, RSA* key) { return PEM_write_RSAPublicKey(file, key) == 1; }
+
+bool writePrivateKey(std::FILE* file, RSA* key) {
+  return PEM_write_RSAPrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
 }
 
 /// Without a callback, libcrypto would ask on the terminal and block the host.
@@ -116,20 +123,29 @@ CZEVRSA::~CZEVRSA() {
 }
 
 void CZEVRSA::gen_rsa_key(const char* privateKeyPath, const char* publicKeyPath, int bits) {
+  // Half a pair would be of no use, and would break the old one.
+  if (!privateKeyPath || !*privateKeyPath || !publicKeyPath || !*publicKeyPath) return;
   const Owned<RSA> key = generateKey(bits);
   if (!key) return;
-  KeyFile publicFile(publicKeyPath, kPublicKeyMode), privateFile(privateKeyPath, kPrivateKeyMode);
-  const auto writePublic = [&key](std::FILE* file) {
-    return PEM_write_RSAPublicKey(file, key.get()) == 1;
+  KeyFile publicFile(publicKeyPath, kPublicKeyMode, kAnyMode);
+  KeyFile privateFile(privateKeyPath, kPrivateKeyMode, kPrivateKeyMode);
+  if (!publicFile.isOpen() || !privateFile.isOpen()) return;
+
+  struct Task {
+    KeyFile* file;
+    bool (*put)(std::FILE*, RSA*);
   };
-  const auto writePrivate = [&key](std::FILE* file) {
-    return PEM_write_RSAPrivateKey(file, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  Task tasks[] = {{&publicFile, writePublicKey}, {&privateFile, writePrivateKey}};
+  // A file written in place changes at once, so it waits until the one beside is complete.
+  if (!publicFile.isBeside() && privateFile.isBeside()) std::swap(tasks[0], tasks[1]);
+  const auto write = [&key](const Task& task) {
+    return task.file->write([&](std::FILE* file) { return task.put(file, key.get()); });
   };
-  // Neither file is replaced before both are complete. Should the second replacement fail, the old
-  // private key is the one worth keeping, as all that was encrypted so far needs it.
-  if (publicFile.write(writePublic) && privateFile.write(writePrivate) && publicFile.commit()) {
-    privateFile.commit();
-  }
+  // Should the private file not take its place after the public one did, the old private key is
+  // the one worth keeping, as all that was encrypted so far needs it.
+  if (write(tasks[0]) && write(tasks[1]) && publicFile.commit() && privateFile.commit()) return;
+  publicFile.restore();
+  privateFile.restore();
 }
 
 bool CZEVRSA::loadEncrypt(const char* publicKeyPath, RSA*& key, int& size) {

@@ -1,4 +1,6 @@
-// The names of the interface as hosts declare it: without const, and with MD5's strings by value.
+// The names of the interface as hosts declare it: without const, with MD5's strings by value, and
+// in the other spellings that hosts were compiled with: RSA's outputs through pointers and MD5's
+// bytes as unsigned char.
 // Android binds every name that a host references when the library loads, so each of these must
 // exist even if it is never called. Each one forwards to the function of the headers, which keeps
 // its own name too.
@@ -38,6 +40,14 @@ const T* readOnly(T* pointer) {
   return pointer;
 }
 
+// Some hosts read RSA's "out" parameters as pointers. Those forms forward to the ones with
+// references once every output has a place; a null output gives false, and nothing is loaded,
+// allocated or written.
+template <class... Outputs>
+bool given(Outputs*... outputs) {
+  return ((outputs != nullptr) && ...);
+}
+
 }  // namespace
 
 // RSA.
@@ -62,6 +72,27 @@ ZEV_API bool pri_decryptLongTextByKeyContent(char* keyText, int keyTextLength, u
                                              int inputLength, uint8_t*& output, int& outputLength) {
   return pri_decryptLongTextByKeyContent(readOnly(keyText), keyTextLength, readOnly(input),
                                          inputLength, output, outputLength);
+}
+
+ZEV_API bool pub_encryptLongText(char* publicKeyPath, uint8_t* input, int inputLength,
+                                 uint8_t** output, int* outputLength) {
+  return given(output, outputLength) &&
+         pub_encryptLongText(readOnly(publicKeyPath), readOnly(input), inputLength, *output,
+                             *outputLength);
+}
+
+ZEV_API bool pri_decryptLongText(char* privateKeyPath, uint8_t* input, int inputLength,
+                                 uint8_t** output, int* outputLength) {
+  return given(output, outputLength) &&
+         pri_decryptLongText(readOnly(privateKeyPath), readOnly(input), inputLength, *output,
+                             *outputLength);
+}
+
+ZEV_API bool pri_decryptLongTextByKeyContent(char* keyText, int keyTextLength, uint8_t* input,
+                                             int inputLength, uint8_t** output, int* outputLength) {
+  return given(output, outputLength) &&
+         pri_decryptLongTextByKeyContent(readOnly(keyText), keyTextLength, readOnly(input),
+                                         inputLength, *output, *outputLength);
 }
 
 ZEV_API void rsaGenKey(CZEVRSA& rsa, char* privateKeyPath, char* publicKeyPath,
@@ -133,12 +164,91 @@ ZEV_API bool rsaDecryptOnce(CZEVRSA& rsa, rsa_st* key, uint8_t* input, int input
   return rsa.decryptOnce(key, input, inputLength, output, outputLength);
 }
 
+// CZEVRSA's methods with their outputs through pointers.
+
+ZEV_API bool rsaPubEncryptLongTextTo(
+    CZEVRSA& rsa, char* publicKeyPath, uint8_t* input, int inputLength, uint8_t** output,
+    int* outputLength) __asm__("_ZN7CZEVRSA19pub_encryptLongTextEPcPhiPS1_Pi");
+ZEV_API bool rsaPubEncryptLongTextTo(CZEVRSA& rsa, char* publicKeyPath, uint8_t* input,
+                                     int inputLength, uint8_t** output, int* outputLength) {
+  return given(output, outputLength) &&
+         rsa.pub_encryptLongText(publicKeyPath, input, inputLength, *output, *outputLength);
+}
+
+ZEV_API bool rsaPriDecryptLongTextTo(
+    CZEVRSA& rsa, char* privateKeyPath, uint8_t* input, int inputLength, uint8_t** output,
+    int* outputLength) __asm__("_ZN7CZEVRSA19pri_decryptLongTextEPcPhiPS1_Pi");
+ZEV_API bool rsaPriDecryptLongTextTo(CZEVRSA& rsa, char* privateKeyPath, uint8_t* input,
+                                     int inputLength, uint8_t** output, int* outputLength) {
+  return given(output, outputLength) &&
+         rsa.pri_decryptLongText(privateKeyPath, input, inputLength, *output, *outputLength);
+}
+
+ZEV_API bool rsaPriDecryptLongTextByKeyContentTo(
+    CZEVRSA& rsa, char* keyText, int keyTextLength, uint8_t* input, int inputLength,
+    uint8_t** output,
+    int* outputLength) __asm__("_ZN7CZEVRSA31pri_decryptLongTextByKeyContentEPciPhiPS1_Pi");
+ZEV_API bool rsaPriDecryptLongTextByKeyContentTo(CZEVRSA& rsa, char* keyText, int keyTextLength,
+                                                 uint8_t* input, int inputLength, uint8_t** output,
+                                                 int* outputLength) {
+  return given(output, outputLength) &&
+         rsa.pri_decryptLongTextByKeyContent(keyText, keyTextLength, input, inputLength, *output,
+                                             *outputLength);
+}
+
+ZEV_API bool rsaLoadEncryptTo(CZEVRSA& rsa, char* publicKeyPath, rsa_st** key,
+                              int* size) __asm__("_ZN7CZEVRSA11loadEncryptEPcPP6rsa_stPi");
+ZEV_API bool rsaLoadEncryptTo(CZEVRSA& rsa, char* publicKeyPath, rsa_st** key, int* size) {
+  return given(key, size) && rsa.loadEncrypt(publicKeyPath, *key, *size);
+}
+
+ZEV_API bool rsaLoadDecryptTo(CZEVRSA& rsa, char* privateKeyPath, rsa_st** key,
+                              int* size) __asm__("_ZN7CZEVRSA11loadDecryptEPcPP6rsa_stPi");
+ZEV_API bool rsaLoadDecryptTo(CZEVRSA& rsa, char* privateKeyPath, rsa_st** key, int* size) {
+  return given(key, size) && rsa.loadDecrypt(privateKeyPath, *key, *size);
+}
+
+ZEV_API bool rsaLoadDecryptByKeyContentTo(
+    CZEVRSA& rsa, char* keyText, int keyTextLength, rsa_st** key, bio_st** reader,
+    int* size) __asm__("_ZN7CZEVRSA23loadDecryptByKeyContentEPciPP6rsa_stPP6bio_stPi");
+ZEV_API bool rsaLoadDecryptByKeyContentTo(CZEVRSA& rsa, char* keyText, int keyTextLength,
+                                          rsa_st** key, bio_st** reader, int* size) {
+  return given(key, reader, size) &&
+         rsa.loadDecryptByKeyContent(keyText, keyTextLength, *key, *reader, *size);
+}
+
+ZEV_API bool rsaEncryptOnceTo(
+    CZEVRSA& rsa, rsa_st* key, uint8_t* input, int inputLength, uint8_t* output,
+    int* outputLength) __asm__("_ZN7CZEVRSA11encryptOnceEP6rsa_stPhiS2_Pi");
+ZEV_API bool rsaEncryptOnceTo(CZEVRSA& rsa, rsa_st* key, uint8_t* input, int inputLength,
+                              uint8_t* output, int* outputLength) {
+  return given(outputLength) && rsa.encryptOnce(key, input, inputLength, output, *outputLength);
+}
+
+ZEV_API bool rsaDecryptOnceTo(
+    CZEVRSA& rsa, rsa_st* key, uint8_t* input, int inputLength, uint8_t* output,
+    int* outputLength) __asm__("_ZN7CZEVRSA11decryptOnceEP6rsa_stPhiS2_Pi");
+ZEV_API bool rsaDecryptOnceTo(CZEVRSA& rsa, rsa_st* key, uint8_t* input, int inputLength,
+                              uint8_t* output, int* outputLength) {
+  return given(outputLength) && rsa.decryptOnce(key, input, inputLength, output, *outputLength);
+}
+
 // MD5. Its complete and base constructors are the same function, as the compiler makes them.
 
 ZEV_API void md5FromBytes(MD5* digest, void* input, size_t length) __asm__("_ZN3MD5C1EPvm");
 ZEV_API void md5FromBytesBase(MD5* digest, void* input, size_t length) __asm__("_ZN3MD5C2EPvm")
     __attribute__((alias("_ZN3MD5C1EPvm")));
 ZEV_API void md5FromBytes(MD5* digest, void* input, size_t length) {
+  new (digest) MD5(readOnly(input), length);
+}
+
+// The bytes as unsigned char, as some hosts read the constructor's pointer to bytes.
+ZEV_API void md5FromUnsignedBytes(MD5* digest, uint8_t* input,
+                                  size_t length) __asm__("_ZN3MD5C1EPhm");
+ZEV_API void md5FromUnsignedBytesBase(MD5* digest, uint8_t* input,
+                                      size_t length) __asm__("_ZN3MD5C2EPhm")
+    __attribute__((alias("_ZN3MD5C1EPhm")));
+ZEV_API void md5FromUnsignedBytes(MD5* digest, uint8_t* input, size_t length) {
   new (digest) MD5(readOnly(input), length);
 }
 

@@ -1,5 +1,6 @@
 #include "zev/rsa.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/rsa.h>
 #include <openssl/ui.h>
@@ -34,9 +35,12 @@ struct Shortage {
   rlim_t largestFile = RLIM_INFINITY;  ///< Its limit on the size of a file, in bytes.
   int freePages = -1;  ///< Left on a small disk that holds the old pair, or -1 for no such disk.
   bool bothFit = false;
+  bool lockedFolder = false;  ///< Whether the child may create no file beside the pair.
 };
 
 constexpr int kCannotMount = 3;
+constexpr int kCannotLock = 4;
+constexpr uid_t kNobody = 65534;
 
 bool writeFile(const char* path, const std::string& text) {
   return bool(std::ofstream(path) << text << std::flush);
@@ -53,6 +57,51 @@ bool enterMountNamespace() {
     }
   }
   return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+/// Root may create files in any folder, so where the tests run as root, the writer of a locked
+/// folder is another user, who is given its files. @return Whether they are the writer's.
+bool handToWriter(const fs::path& folder) {
+  if (geteuid() != 0) return true;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (chown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+  }
+  return true;
+}
+
+/// Takes from this process the right to create files in `folder`, whose files it may write. As
+/// root, it becomes their writer until unlockFolder(). @return Whether the folder is locked.
+bool lockFolder(const fs::path& folder) {
+  const bool root = geteuid() == 0;
+  // The writer needs a way through the test's own folder.
+  if (chmod(folder.parent_path().c_str(), 0711) != 0 || chmod(folder.c_str(), 0555) != 0 ||
+      (root && (setegid(kNobody) != 0 || seteuid(kNobody) != 0))) {
+    return false;
+  }
+  return faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) == 0 &&
+         faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+/// In a child process, which it ends where it cannot be root again.
+void unlockFolder(const fs::path& folder) {
+  if (getuid() == 0 && (seteuid(0) != 0 || setegid(0) != 0)) _exit(1);
+  chmod(folder.c_str(), 0755);
+}
+
+/// Writes a new pair over "private" and "public" in `folder`, in a child process that may write
+/// them, when handToWriter() has given them, but create no file there. @return The child's exit
+/// status.
+int writeKeysInLockedFolder(const fs::path& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!lockFolder(folder)) _exit(kCannotLock);
+    gen_rsa_key((folder / "private").c_str(), (folder / "public").c_str(), 1024);
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  chmod(folder.c_str(), 0755);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 /// In a child process: puts copies of the pair in `folder` ("private" and "public") on the disk
@@ -75,12 +124,14 @@ int writeKeysInChild(const Shortage& shortage, const fs::path& folder) {
     for (const char* name : {"private", "public"}) {
       if (!fs::copy_file(folder / name, disk / name, error)) _exit(1);
     }
+    if (shortage.lockedFolder && !(handToWriter(disk) && lockFolder(disk))) _exit(kCannotLock);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limited = {shortage.largestFile, RLIM_INFINITY};
     const rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limited);
     gen_rsa_key((disk / "private").c_str(), (disk / "public").c_str(), 1024);
     setrlimit(RLIMIT_FSIZE, &unlimited);
+    if (shortage.lockedFolder) unlockFolder(disk);
     fs::copy(disk, folder / "after", error);
     _exit(error ? 2 : 0);
   }
@@ -135,7 +186,7 @@ class Rsa : public testing::Test {
   bool expectOnePairLeft(const Shortage& shortage) const {
     SCOPED_TRACE(shortage.what);
     const int status = writeKeysInChild(shortage, dir.path("."));
-    if (status == kCannotMount) return false;
+    if (status == kCannotMount || status == kCannotLock) return false;
     EXPECT_EQ(status, 0);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path("after"))) {
@@ -352,19 +403,113 @@ TEST_F(Rsa, LeavesKeyFilesAloneWhenGenerationFails) {
   generate("private", "missing/public");
   generate("missing/private", "public");
   gen_rsa_key(dir.path("private").c_str(), "/dev/full", 1024);
+  // Relative paths, for a missing one must not stand for a file in the working folder either.
+  const fs::path home = fs::current_path();
+  fs::current_path(dir.path("."));
+  const char* const missingPaths[][2] = {
+      {nullptr, "public"}, {"private", nullptr}, {"", "public"}, {"private", ""}};
+  for (const auto& [privatePath, publicPath] : missingPaths) {
+    gen_rsa_key(privatePath, publicPath, 1024);
+  }
+  fs::current_path(home);
   EXPECT_EQ(dir.readText("private"), privateText);
   EXPECT_EQ(dir.readText("public"), publicText);
 
   generate("new", "missing/public");
   EXPECT_FALSE(dir.has("new"));
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path("."))) {
+    names.insert(entry.path().filename());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"private", "public"}));
 }
 
-// A 1024-bit public key takes about 250 bytes and its private key about 890.
+// What an old file allows, and whom it belongs to, holds for the new one; only the private file
+// never lets more than its owner in.
+TEST_F(Rsa, KeepsTheModeAndOwnerOfAReplacedFile) {
+  struct Replaced {
+    const char* what;
+    const char* name;
+    int oldMode;      ///< -1 where there is no old file.
+    bool otherOwner;  ///< Whether the old file belongs to another user than the writer.
+    bool lockedFolder;
+    int mode;
+  };
+  const Replaced cases[] = {
+      {"a new private file", "private", -1, false, false, 0600},
+      {"a new public file", "public", -1, false, false, 0644},
+      {"a public file for the group", "public", 0640, false, false, 0640},
+      {"a public file that all may write", "public", 0666, false, false, 0666},
+      {"another user's public file", "public", 0664, true, false, 0664},
+      {"a read-only private file", "private", 0400, false, false, 0400},
+      {"a private file open to the group", "private", 0660, false, false, 0600},
+      {"another user's private file", "private", 0600, true, false, 0600},
+      {"a public file in place", "public", 0604, false, true, 0604},
+      {"a private file open to all, in place", "private", 0666, false, true, 0600}};
+  const fs::path folder = dir.path("keys");
+  const std::string privatePath = folder / "private", publicPath = folder / "public";
+  const auto expectKept = [&](const Replaced& replaced) {
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const fs::path file = folder / replaced.name;
+    const std::string path = "keys/" + std::string(replaced.name);
+    std::string oldText;
+    if (replaced.oldMode >= 0) {
+      gen_rsa_key(privatePath.c_str(), publicPath.c_str(), 1024);
+      oldText = dir.readText(path);
+      ASSERT_EQ(chmod(file.c_str(), replaced.oldMode), 0);
+      ASSERT_TRUE(!replaced.otherOwner || chown(file.c_str(), 1234, 1235) == 0);
+    }
+    if (replaced.lockedFolder && !handToWriter(folder))
+      GTEST_SKIP() << "No file can be given away.";
+    struct stat before = {};
+    before.st_uid = geteuid();
+    before.st_gid = getegid();
+    ASSERT_TRUE(replaced.oldMode < 0 || stat(file.c_str(), &before) == 0);
+    if (!replaced.lockedFolder) {
+      gen_rsa_key(privatePath.c_str(), publicPath.c_str(), 1024);
+    } else if (writeKeysInLockedFolder(folder) == kCannotLock) {
+      GTEST_SKIP() << "No folder can be locked here.";
+    }
+
+    struct stat after;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, mode_t(replaced.mode));
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(dir.readText(path), oldText);
+    HandedBlock sealed, opened;
+    EXPECT_TRUE(encrypt(message, sealed, "keys/public"));
+    EXPECT_TRUE(decrypt(sealed.bytes(), opened, "keys/private"));
+    EXPECT_EQ(opened.bytes(), message);
+  };
+  const bool root = geteuid() == 0;
+  const mode_t earlierMask = umask(022);
+  bool skipped = false;
+  for (const Replaced& replaced : cases) {
+    SCOPED_TRACE(replaced.what);
+    if (replaced.otherOwner && !root) {
+      skipped = true;
+    } else {
+      expectKept(replaced);
+    }
+  }
+  umask(earlierMask);
+  if (skipped) GTEST_SKIP() << "Only root can give a file to another user.";
+}
+
+// A 1024-bit public key takes about 250 bytes and its private key about 890. Where no file can be
+// made beside them, they are written in place, and a failure puts the old bytes back.
 TEST_F(Rsa, KeepsTheOldPairWhenAFileWouldExceedTheSizeLimit) {
   const Shortage shortages[] = {{"no room for the public key", 0},
                                 {"room for the public key only", 600},
-                                {"room for both", 4096, -1, true}};
-  for (const Shortage& shortage : shortages) expectOnePairLeft(shortage);
+                                {"room for both", 4096, -1, true},
+                                {"in place, no room for the public key", 0, -1, false, true},
+                                {"in place, room for the public key only", 600, -1, false, true},
+                                {"in place, room for both", 4096, -1, true, true}};
+  for (const Shortage& shortage : shortages) {
+    if (!expectOnePairLeft(shortage)) GTEST_SKIP() << "No folder can be locked here.";
+  }
 }
 
 TEST_F(Rsa, KeepsTheOldPairWhenTheDiskIsFull) {

@@ -1,7 +1,8 @@
 // A host that declares the interface itself (declared_interface.h) and includes none of our
-// headers. Linked with -z now and run with LD_BIND_NOW=1, it starts only if the library has every
-// name that it references; it then calls each module, runs the bit writer on a record of its own
-// placed before an unmapped page, and derives from the fusion engine with a member of its own.
+// headers. It references every name of the interface, in both spellings where hosts use two.
+// Linked with -z now and run with LD_BIND_NOW=1, it starts only if the library has every one; it
+// then calls each module, runs the bit writer on a record of its own placed before an unmapped
+// page, and derives from the fusion engine with a member of its own.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -88,6 +90,14 @@ void referenceThreads() {
   use(&CThreadManger::threadProcess);
   use(CThreadManger::ThreadCallback);
   use(callBaseBody);
+  use(ParallelOperationProcess);
+  use(ParallelProcessBlock);
+  use(ParallelCreateThread);
+  use(ParallelCloseThread);
+  use(ParallelSemaphoreInit);
+  use(ParallelSemaphoreWait);
+  use(ParallelSemaphorePost);
+  use(ParallelSemaphoreClose);
   { CThreadManger worker; }
   { CZEVPThreadPool pool; }
   { Derived<CZEVPThreadPool> pool; }
@@ -98,6 +108,12 @@ void referenceImages() {
   using namespace zev_utils;
   use(GetMS);
   use(getVersion);
+  use(getBuildSDKVersion);
+  use(getProductModel);
+  use(getProductBoard);
+  use(getProductName);
+  use(getProductBrand);
+  use(getProductManufacturer);
   use(setImginfo);
   use(mallocImginfo);
   use(ImgCopy);
@@ -136,8 +152,10 @@ void referenceImages() {
   use<int(unsigned char*, int, int, unsigned char*, unsigned char*, int)>(RGBToNV21);
   use<int(_tag_utils_IMAGEINFO&, _tag_utils_IMAGEINFO&)>(RGBToNV21);
   use<int(char*, void*, int)>(dumpfile);
+  use<int(char*, unsigned char*, int)>(dumpfile);
   use<int(char*, _tag_utils_IMAGEINFO*)>(dumpfile);
-  use(readfile);
+  use<int(char*, void*, int)>(readfile);
+  use<int(char*, unsigned char*, int)>(readfile);
   use(readfileContent);
   use(readFileList);
   use(getFileSize);
@@ -253,12 +271,221 @@ void referenceEngines() {
   use(ClassifyFrequency);
   use(GetNoiseByFrequency);
   use(dumpFrequency);
+  use(GetGlobalMVInfo);
+  use(GlobalMotionEstimation_d);
+  use(GetGlobalSADAlignF0_d);
+  use(ResizeImageBilinear);
+  use(ResizeImageBilinear2);
+  use(ResizeImageBilinear_20181220);
+  use(CreateResizeImageBilinearXYTable_neon);
+  use(ResizeImageBilinear_neon);
+  use(CreateResizeImageBilinearXYTable);
+  use(ResizeImageBilinear_old);
+  use(i420toyuv444);
+  use(yuv444toi420);
+  use(CombineUV);
+  use(ConvertYUY2toI420);
+  use(ConvertI420toYUY2);
+  use(BlockAverage);
+  use(BlockAverageX);
+  use(BlockAverage2);
+  use(BlockAverage3);
+  use(BlockAverageByIntegralMultiThread);
+  use(multithreadEngineBaseProcess);
+  use(GetImageAverageB);
+  use(GetImageAverageX);
+  use(ImageAverage);
+  use(GetImageAverage);
+  use(GetFaceAverage);
+  use(ImageHistogram);
+  use(GetImageMinValue);
+  use(MaxVector);
+  use(MinVector);
+  use(SaveRawFile);
+  use(CalculateBlockMeanVar);
+  use(GetYEnhanceMatrix);
+  use(GetAverageInWindow);
+  use(GetFourBlockAverage);
+  use(GetFourBlockAverage2);
+  use(GetFourBlockAverage3);
+  use(GetProperSizeAverage);
+  use(GetProperSizeAverage2);
+  use(GetProperSizeAverage3);
   { CMultiFusion engine; }
   { CEdgeEnhance engine; }
   { Derived<CEdgeEnhance> engine; }
 }
 
+void referenceCodec() {
+  use(JpegDecoderCreate);
+  use(JpegDecoderDestroy);
+  use(JpegDecoderGetProp);
+  use(JpegDecoderSetProp);
+  use(JpegDecoderScanlines);
+  use(JpegDecoderReadMCUs);
+  use(JpegDecoderDefaultScanlines);
+  use(JpgDecHufInit);
+  use(JpgHufRead);
+  use(JpgHufReset);
+  use(JpgScanHufInit);
+  use(JpgScanHufRead);
+  use(JpgScanHufReset);
+  use(JpgDecBlock);
+  use(JpgDecBlockDCFirst);
+  use(JpgDecBlockACFirst);
+  use(JpgDecBlockDCRefine);
+  use(JpgDecBlockACRefine);
+  use(JpgDecRestart);
+  use(JpgDecIdxUpdate);
+  use(JpgDecImage);
+  use(JpgDecStreamLayer);
+  use(JpgDecDataLayer);
+  use(JpgDecReadHeader);
+  use(JpgDecReadSOF);
+  use(JpgDecUninit);
+  use(JpgDecCreateIndex);
+  use(JpgDecSetIndexByMemorySize);
+  use(JpgDecSetIndexInfo);
+  use(JpgDecSetFrameInfo);
+  use(JpgDecSetScanInfo);
+  use(JpgDecSetDeQuantScale);
+  use(JpgDecSetHuffTable);
+  use(JpgDecInit);
+  use(JpgDecInitProgressive);
+  use(JpgDecCheckTables);
+  use(JpgDecSeekEmbeddedImage);
+  use(JpgDecSetReadProp);
+  use(JpgDecStreamMCU);
+  use(JpgDecCoefMCU);
+  use(JpgDecYCbCrMCU);
+  use(JpgDecRGBMCU);
+  use(JpgDecYCbCrLastMCU);
+  use(JpgDecStuff);
+  use(JpgDecPCoefMCU);
+  use(JpgDecPOutCoef);
+  use(JpgDecPOutYCbCr);
+  use(JpgDecPDataLayer);
+  use(JpgMemAlloc);
+  use(JpgMemFree);
+  use(JpgMemSet);
+  use(JpgMemCopy);
+  use(JpgStreamRead);
+  use(JpgStreamWrite);
+  use(JpgStreamFlush);
+  use(JpgStreamSeek);
+  use(JpgStreamTell);
+  use(JpgDQIDCT1);
+  use(JpgDQIDCT2);
+  use(JpgDQIDCT4);
+  use(JpgDQIDCT8);
+  use(JpgEncStreamMCU);
+  use(JpgEncCoefMCU);
+  use(JpgEncYCbCrMCU);
+  use(JpgEncRGBMCU);
+  use(JpgEncYCbCrLastMCU);
+  use(JpgEncRGB2YCbCr);
+  use(JpgEncCSC_RGB565_YUV420);
+  use(JpgEncCSC_RGB565_YUV420_LastMCU);
+  use(JpgEncoderCreate);
+  use(JpgEncoderSetProp);
+  use(JpgEncoderGetProp);
+  use(JpgEncoderScanlines);
+  use(JpgEncoderFlushBuf);
+  use(JpgEncoderGetOut);
+  use(JpgEncoderDestroy);
+  use(JpgEncInit);
+  use(JpgEncInitFromEnc);
+  use(JpgEncInitContext);
+  use(JpgEncUninit);
+  use(JpgSetQuality);
+  use(JpgEncCreateQuantScale);
+  use(JpgEncCreateHuffTable);
+  use(JpgEncSetStdHuffTable);
+  use(JpgEncSetClipHuffTable);
+  use(JpgEncDeriveHuffTable);
+  use(JpgEncSetQualityMode);
+  use(JpgEncSetCompInfo);
+  use(JpgEncSetCompInfoWithoutQH);
+  use(JpgEncSetImageProp);
+  use(JpgEncCreateDeQuantScale);
+  use(JpgEncRotateDQT);
+  use(JpgEncHufInit);
+  use(JpgHufFlush);
+  use(JpgHufDump);
+  use(JpgFDCTQ);
+  use(JpgFDCTQ_HQ);
+  use(JpgEncBlock);
+  use(JpgEncMarkFisrtMCU);
+  use(JpgEncImage);
+  use(JpgEncStreamLayer);
+  use(JpgEncDataLayer);
+  use(JpgEncIdxUpdate);
+  use(JpgEncRestart);
+  use(JpgEncWriteHeader);
+  use(JpgEncWriteSOF);
+  use(JpgEncWriteSOS);
+  use(JpgEncWriteDHT);
+  use(JpgEncWriteFileTrailer);
+  use(JpgEncReWriteImageSize);
+  use(JpgSetThumbnailBuffer);
+  use(JpgEncSetWriteProp);
+  use(JpgEncResizeHuffBuffer);
+  use(JpgEncSetIndexInterval);
+  use(JpgEncSetIndexByMemorySize);
+  use(JpgEncSetAttacher);
+  use(jpg_natural_order);
+  use(jpg_zigzag_tbl);
+  use(jpg_extend_tbl);
+  use(jpg_scalese_tbl);
+  use(jpg_idct_scale_tbl);
+  use(jpg_mcumode_tbl);
+  use(jpg_layer_tbl);
+  use(jpg_yuv_tbl);
+  use(jpg_yccrun_tbl);
+  use(jpg_yuvsample_tbl);
+  use(jpg_yccsubsample_tbl);
+  use(jpg_rgb2ycc_tbl);
+  use(jpg_valbits_tbl);
+  use(jpg_aanscale_tbl);
+  use(jpg_invquant_tbl);
+  use(jpg_std_luminance_quant_tbl);
+  use(jpg_std_chrominance_quant_tbl);
+  use(jpg_bits_dc_luminance);
+  use(jpg_val_dc_luminance);
+  use(jpg_bits_dc_chrominance);
+  use(jpg_val_dc_chrominance);
+  use(jpg_bits_ac_luminance);
+  use(jpg_val_ac_luminance);
+  use(jpg_bits_ac_chrominance);
+  use(jpg_val_ac_chrominance);
+  use(jpg_bits_ac_luminance_clip);
+  use(jpg_val_ac_luminance_clip);
+  use(jpg_bits_ac_chrominance_clip);
+  use(jpg_val_ac_chrominance_clip);
+}
+
 void referenceCrypto() {
+  use(AES_EncKeySchedule);
+  use(AES_DecKeySchedule);
+  use(AES_Encrypt);
+  use(AES_Decrypt);
+  use(AES_SetAlgInfo);
+  use(AES_EncInit);
+  use(AES_DecInit);
+  use(AES_EncUpdate);
+  use(AES_EncFinal);
+  use(AES_DecUpdate);
+  use(AES_DecFinal);
+  use(ECB_DecFinal);
+  use(CBC_DecFinal);
+  use(OFB_DecFinal);
+  use(CFB_DecFinal);
+  use(AESEncode);
+  use(AESDecode);
+  use(Base64encode_len);
+  use(Base64encode);
+  use(Base64decode_len);
+  use(Base64decode);
   use(&MD5::reset);
   use<void(unsigned char*, unsigned long)>(&MD5::update);
   use<void(void*, unsigned long)>(&MD5::update);
@@ -274,19 +501,32 @@ void referenceCrypto() {
   keep(&MD5::PADDING);
   keep(&MD5::HEX);
   use(&CZEVRSA::gen_rsa_key);
-  use(&CZEVRSA::loadEncrypt);
   use(&CZEVRSA::getCryptLen);
-  use(&CZEVRSA::encryptOnce);
-  use(&CZEVRSA::pub_encryptLongText);
-  use(&CZEVRSA::loadDecrypt);
-  use(&CZEVRSA::loadDecryptByKeyContent);
-  use(&CZEVRSA::decryptOnce);
-  use(&CZEVRSA::pri_decryptLongText);
-  use(&CZEVRSA::pri_decryptLongTextByKeyContent);
   use(gen_rsa_key);
-  use(pub_encryptLongText);
-  use(pri_decryptLongText);
-  use(pri_decryptLongTextByKeyContent);
+  // Each "out" parameter as a reference and as a pointer.
+  using Bytes = unsigned char*;
+  use<bool(char*, rsa_st*&, int&)>(&CZEVRSA::loadEncrypt);
+  use<bool(char*, rsa_st**, int*)>(&CZEVRSA::loadEncrypt);
+  use<bool(rsa_st*, Bytes, int, Bytes, int&)>(&CZEVRSA::encryptOnce);
+  use<bool(rsa_st*, Bytes, int, Bytes, int*)>(&CZEVRSA::encryptOnce);
+  use<bool(char*, Bytes, int, Bytes&, int&)>(&CZEVRSA::pub_encryptLongText);
+  use<bool(char*, Bytes, int, Bytes*, int*)>(&CZEVRSA::pub_encryptLongText);
+  use<bool(char*, rsa_st*&, int&)>(&CZEVRSA::loadDecrypt);
+  use<bool(char*, rsa_st**, int*)>(&CZEVRSA::loadDecrypt);
+  use<bool(char*, int, rsa_st*&, bio_st*&, int&)>(&CZEVRSA::loadDecryptByKeyContent);
+  use<bool(char*, int, rsa_st**, bio_st**, int*)>(&CZEVRSA::loadDecryptByKeyContent);
+  use<bool(rsa_st*, Bytes, int, Bytes, int&)>(&CZEVRSA::decryptOnce);
+  use<bool(rsa_st*, Bytes, int, Bytes, int*)>(&CZEVRSA::decryptOnce);
+  use<bool(char*, Bytes, int, Bytes&, int&)>(&CZEVRSA::pri_decryptLongText);
+  use<bool(char*, Bytes, int, Bytes*, int*)>(&CZEVRSA::pri_decryptLongText);
+  use<bool(char*, int, Bytes, int, Bytes&, int&)>(&CZEVRSA::pri_decryptLongTextByKeyContent);
+  use<bool(char*, int, Bytes, int, Bytes*, int*)>(&CZEVRSA::pri_decryptLongTextByKeyContent);
+  use<bool(char*, Bytes, int, Bytes&, int&)>(pub_encryptLongText);
+  use<bool(char*, Bytes, int, Bytes*, int*)>(pub_encryptLongText);
+  use<bool(char*, Bytes, int, Bytes&, int&)>(pri_decryptLongText);
+  use<bool(char*, Bytes, int, Bytes*, int*)>(pri_decryptLongText);
+  use<bool(char*, int, Bytes, int, Bytes&, int&)>(pri_decryptLongTextByKeyContent);
+  use<bool(char*, int, Bytes, int, Bytes*, int*)>(pri_decryptLongTextByKeyContent);
   { CZEVRSA rsa; }
   { Derived<CZEVRSA> rsa; }
 }
@@ -323,6 +563,17 @@ void callUtilities() {
   CZEVParallel parallel{};
   Counts counts;
   expect(parallel.Run(countJob, &counts, 4, nullptr) == 0 && counts.jobs == 4, "CZEVParallel::Run");
+
+  // A file written and read back through the forms that take unsigned bytes.
+  char path[] = "/tmp/declared_host_XXXXXX";
+  const int file = mkstemp(path);
+  if (file >= 0) close(file);
+  std::vector<unsigned char> bytes(100), read(100);
+  for (int i = 0; i < 100; ++i) bytes[i] = static_cast<unsigned char>(255 - i);
+  expect(file >= 0 && zev_utils::dumpfile(path, bytes.data(), 100) == 100 &&
+             zev_utils::readfile(path, read.data(), 100) == 100 && read == bytes,
+         "dumpfile and readfile of unsigned bytes");
+  unlink(path);
 
   HostWorker worker;
   expect(worker.threadInit(nullptr) == 0 && worker.threadRun() == 0, "CThreadManger start");
@@ -489,6 +740,86 @@ void callCrypto() {
   { Derived<MD5> digest(static_cast<void*>(text), 1ul); }
   { Derived<MD5> digest{std::string(input)}; }
   { MD5 digest(static_cast<void*>(text), 1ul); }
+
+  // The bytes as unsigned char, for the complete and the base object.
+  unsigned char bytes[] = {'a', 'b', 'c'};
+  expect(MD5(bytes, 3ul).toString() == "900150983cd24fb0d6963f7d28e17f72", "MD5 of unsigned bytes");
+  Derived<MD5> derived(bytes, 3ul);
+  expect(derived.toString() == "900150983cd24fb0d6963f7d28e17f72", "a subclass of MD5");
+}
+
+// RSA's "out" parameters as pointers: the same results as the references give, and false for a
+// null output, which is left as it was.
+void callRsa() {
+  char folder[] = "/tmp/declared_host_XXXXXX";
+  if (!mkdtemp(folder)) return expect(false, "a folder for the keys");
+  std::string privatePath = std::string(folder) + "/private.pem";
+  std::string publicPath = std::string(folder) + "/public.pem";
+  gen_rsa_key(privatePath.data(), publicPath.data(), 1024);
+
+  unsigned char plain[118];
+  for (int i = 0; i < 118; ++i) plain[i] = static_cast<unsigned char>(i * 7);
+  unsigned char* cipher = nullptr;
+  int cipherLength = 0;
+  expect(pub_encryptLongText(publicPath.data(), plain, 118, &cipher, &cipherLength) &&
+             cipherLength == 256,
+         "pub_encryptLongText through pointers");
+  unsigned char* back = nullptr;
+  int backLength = 0;
+  expect(pri_decryptLongText(privatePath.data(), cipher, cipherLength, &back, &backLength) &&
+             backLength == 118 && std::memcmp(back, plain, 118) == 0,
+         "pri_decryptLongText through pointers");
+  std::free(back);
+
+  std::vector<char> keyText(4096);
+  std::FILE* keyFile = std::fopen(privatePath.c_str(), "rb");
+  const int keyLength =
+      keyFile ? static_cast<int>(std::fread(keyText.data(), 1, keyText.size(), keyFile)) : 0;
+  if (keyFile) std::fclose(keyFile);
+  back = nullptr;
+  expect(pri_decryptLongTextByKeyContent(keyText.data(), keyLength, cipher, cipherLength, &back,
+                                         &backLength) &&
+             backLength == 118 && std::memcmp(back, plain, 118) == 0,
+         "pri_decryptLongTextByKeyContent through pointers");
+  std::free(back);
+
+  CZEVRSA rsa;
+  rsa_st* key = nullptr;
+  int size = 0;
+  unsigned char block[128];
+  int blockLength = 0;
+  expect(rsa.loadEncrypt(publicPath.data(), &key, &size) && size == 128,
+         "CZEVRSA::loadEncrypt through pointers");
+  expect(rsa.encryptOnce(key, plain, 100, block, &blockLength) && blockLength == 128,
+         "CZEVRSA::encryptOnce through pointers");
+  rsa.publicKey = key;
+  CZEVRSA other;
+  bio_st* reader = nullptr;
+  expect(
+      other.loadDecryptByKeyContent(keyText.data(), keyLength, &key, &reader, &size) && size == 128,
+      "CZEVRSA::loadDecryptByKeyContent through pointers");
+  other.privateKey = key;
+  other.keyReader = reader;
+  unsigned char opened[128];
+  expect(other.decryptOnce(key, block, 128, opened, &blockLength) && blockLength == 100 &&
+             std::memcmp(opened, plain, 100) == 0,
+         "CZEVRSA::decryptOnce through pointers");
+
+  unsigned char* untouched = plain;
+  expect(!pub_encryptLongText(publicPath.data(), plain, 118, nullptr, &cipherLength) &&
+             !pri_decryptLongText(privatePath.data(), cipher, 128, &untouched, nullptr) &&
+             !rsa.loadDecrypt(privatePath.data(), nullptr, &size) &&
+             !rsa.decryptOnce(other.privateKey, block, 128, opened, nullptr) &&
+             untouched == plain && cipherLength == 256,
+         "a null output");
+  std::free(cipher);
+
+  CZEVRSA third;
+  expect(third.loadDecrypt(privatePath.data(), &third.privateKey, &size) && size == 128,
+         "CZEVRSA::loadDecrypt through pointers");
+  unlink(privatePath.c_str());
+  unlink(publicPath.c_str());
+  rmdir(folder);
 }
 
 }  // namespace
@@ -498,11 +829,13 @@ int main() {
   referenceImages();
   referenceResizer();
   referenceEngines();
+  referenceCodec();
   referenceCrypto();
   callUtilities();
   callFusion();
   callCodec();
   callCrypto();
+  callRsa();
   if (failures == 0) std::printf("Declared host: every name bound, every module called\n");
   return failures == 0 ? 0 : 1;
 }

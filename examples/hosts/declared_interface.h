@@ -1,7 +1,8 @@
-// The library's interface as a host declares it for itself, without our headers: every function
-// and class with C++ linkage, with plain pointers and references where our headers say const, and
-// MD5's strings by value; the records with their fields; and the few C functions that the host
-// calls. A host built from this must load with every name bound at once.
+// The library's interface as a host declares it for itself, without our headers: every function,
+// class and table, with plain pointers and references where our headers say const, and MD5's
+// strings by value; where a declaration can be read two ways, both readings; and the records that
+// the host fills or derives from, with their fields. A host built from this must load with every
+// name bound at once.
 #pragma once
 
 #include <pthread.h>
@@ -195,8 +196,10 @@ int RGBToNV21(unsigned char* rgb, int width, int height, unsigned char* y, unsig
 int RGBToNV21(_tag_utils_IMAGEINFO& rgb, _tag_utils_IMAGEINFO& yuv);
 
 int dumpfile(char* path, void* data, int length);
+int dumpfile(char* path, unsigned char* data, int length);
 int dumpfile(char* path, _tag_utils_IMAGEINFO* image);
 int readfile(char* path, void* buffer, int length);
+int readfile(char* path, unsigned char* buffer, int length);
 int readfileContent(char* path, unsigned char** content);
 int readFileList(char* path, std::vector<std::string>& lines);
 long long getFileSize(FILE* file);
@@ -460,6 +463,7 @@ class MD5 {
  public:
   MD5();
   MD5(void* input, unsigned long length);
+  MD5(unsigned char* input, unsigned long length);
   MD5(std::string text);
   MD5(std::ifstream& stream);
   void reset();
@@ -509,6 +513,22 @@ class CZEVRSA {
   bool pri_decryptLongTextByKeyContent(char* text, int textLength, unsigned char* input, int length,
                                        unsigned char*& output, int& outputLength);
 
+  // The "out" parameters read as pointers.
+  bool loadEncrypt(char* path, rsa_st** key, int* keySize);
+  bool encryptOnce(rsa_st* key, unsigned char* input, int length, unsigned char* output,
+                   int* outputLength);
+  bool pub_encryptLongText(char* path, unsigned char* input, int length, unsigned char** output,
+                           int* outputLength);
+  bool loadDecrypt(char* path, rsa_st** key, int* keySize);
+  bool loadDecryptByKeyContent(char* text, int textLength, rsa_st** key, bio_st** reader,
+                               int* keySize);
+  bool decryptOnce(rsa_st* key, unsigned char* input, int length, unsigned char* output,
+                   int* outputLength);
+  bool pri_decryptLongText(char* path, unsigned char* input, int length, unsigned char** output,
+                           int* outputLength);
+  bool pri_decryptLongTextByKeyContent(char* text, int textLength, unsigned char* input, int length,
+                                       unsigned char** output, int* outputLength);
+
   int keySize;
   int chunkSize;
   rsa_st* publicKey;
@@ -523,11 +543,19 @@ bool pri_decryptLongText(char* path, unsigned char* input, int length, unsigned 
                          int& outputLength);
 bool pri_decryptLongTextByKeyContent(char* text, int textLength, unsigned char* input, int length,
                                      unsigned char*& output, int& outputLength);
+bool pub_encryptLongText(char* path, unsigned char* input, int length, unsigned char** output,
+                         int* outputLength);
+bool pri_decryptLongText(char* path, unsigned char* input, int length, unsigned char** output,
+                         int* outputLength);
+bool pri_decryptLongTextByKeyContent(char* text, int textLength, unsigned char* input, int length,
+                                     unsigned char** output, int* outputLength);
 
 extern "C" {
 
 int Base64encode_len(int length);
 int Base64encode(char* encoded, const char* input, int length);
+int Base64decode_len(char* text);
+int Base64decode(unsigned char* decoded, char* text);
 
 // The JPEG encoder's bit writer, which a host may run on a record of its own.
 
@@ -612,5 +640,305 @@ int JpgHufDump(JpgHufWriter* writer, void* bytes, int count);
 int JpgEncBlock(JpgHufWriter* writer, short* block, JpgEncCompInfo* component);
 int JpgEncMarkFisrtMCU(JpgHufWriter* writer, short* block, JpgAttachRecord* record);
 int JpgStreamWrite(JpgHufWriter* writer, void* stream, void* buffer, int count, JpgStreamFunc hook);
+
+}  // extern "C"
+
+// The plain names of the other modules, which the host only references.
+
+extern "C" {
+
+// System properties, and the fork-join functions.
+
+int getBuildSDKVersion(char* value);
+int getProductModel(char* value);
+int getProductBoard(char* value);
+int getProductName(char* value);
+int getProductBrand(char* value);
+int getProductManufacturer(char* value);
+
+struct ParallelWorker;
+int ParallelOperationProcess(int (*job)(void*), void** arguments, int n);
+void* ParallelProcessBlock(ParallelWorker* worker);
+int ParallelCreateThread(ParallelWorker* worker, pthread_t* thread);
+int ParallelCloseThread(pthread_t* thread);
+sem_t* ParallelSemaphoreInit(void* unused, void* unusedToo, int value);
+int ParallelSemaphoreWait(sem_t* semaphore);
+int ParallelSemaphorePost(sem_t* semaphore);
+int ParallelSemaphoreClose(sem_t* semaphore);
+
+// The fusion library's plane functions.
+
+void GetGlobalMVInfo(int width, int height, int* level, int* cx, int* cy);
+int GlobalMotionEstimation_d(int* result, int width, int height, int stride, int cx, int cy,
+                             int level, unsigned int* match, unsigned char* key,
+                             unsigned char* target);
+unsigned int GetGlobalSADAlignF0_d(unsigned char* samples, unsigned char* window, int width,
+                                   int height, int rowSkip);
+
+void ResizeImageBilinear(unsigned char* source, int srcW, int, int srcH, int, unsigned char* target,
+                         int dstW, int rowLength, int dstH);
+void ResizeImageBilinear2(unsigned char* source, int srcW, int, int srcH, int,
+                          unsigned char* target, int dstW, int rowLength, int dstH);
+void ResizeImageBilinear_20181220(unsigned char* source, int srcW, int, int srcH, int,
+                                  unsigned char* target, int dstW, int rowLength, int dstH);
+void CreateResizeImageBilinearXYTable_neon(int srcW, int srcH, int dstW, int dstH, int, int,
+                                           int* columns, int* columnFractions, int* rows,
+                                           int* rowFractions);
+void ResizeImageBilinear_neon(unsigned char* target, int dstW, int dstH, unsigned char* source,
+                              int sourcePitch, int, unsigned char* rowA, unsigned char* rowB,
+                              int* columns, int* rows, int* columnFractions, int* rowFractions);
+int* CreateResizeImageBilinearXYTable(int srcW, int srcH, int dstW, int dstH, int channels,
+                                      int* interior);
+void ResizeImageBilinear_old(unsigned char* source, int srcW, int sourcePitch, int srcH,
+                             int channels, unsigned char* target, int dstW, int targetPitch,
+                             int dstH);
+
+void i420toyuv444(unsigned char* target, int width, int height, unsigned char* source);
+void yuv444toi420(unsigned char* target, int width, int height, unsigned char* source);
+void CombineUV(unsigned char* pairs, unsigned char* first, unsigned char* second, int width,
+               int height);
+void ConvertYUY2toI420(unsigned char* y, unsigned char* u, unsigned char* v, unsigned char* packedY,
+                       unsigned char* packedU, unsigned char* packedV, int width, int height);
+void ConvertI420toYUY2(unsigned char* packedY, unsigned char* packedU, unsigned char* packedV,
+                       unsigned char* y, unsigned char* u, unsigned char* v, int width, int height);
+
+void BlockAverage(unsigned char* source, unsigned char* target, int* mean, int width, int stride,
+                  int height, int kernel);
+void BlockAverageX(unsigned char* source, unsigned char* target, int* mean, int width, int stride,
+                   int height, int kernel, int kernelToo);
+void BlockAverage2(unsigned char* source, unsigned char** targets, int* mean, int* firstBin,
+                   int width, int stride, int height, int* kernels, int kernelCount);
+void BlockAverage3(unsigned char* source, unsigned char** targets, int* mean, int* histogram,
+                   int* firstBin, int width, int stride, int height, int* kernels, int kernelCount);
+void BlockAverageByIntegralMultiThread(unsigned int* integral, unsigned char* target, int width,
+                                       int stride, int height, int kernel, int count, int index);
+void* multithreadEngineBaseProcess(CZEVParallelParam* worker, void* job);
+int GetImageAverageB(unsigned char* plane, int width, int height, int stride);
+int GetImageAverageX(unsigned char* plane, int width, int height, int stride);
+int ImageAverage(unsigned char* plane, int width, int stride, int height);
+int GetImageAverage(unsigned char* plane, int width, int height, int stride);
+int GetFaceAverage(unsigned char* plane, int, int, int stride, int* rectangle);
+void ImageHistogram(unsigned char* plane, int width, int stride, int height, int* histogram);
+int GetImageMinValue(unsigned char* plane, int width, int stride, int height, float* brightShare,
+                     int* dark);
+int MaxVector(int* values, int count);
+int MinVector(int* values, int count);
+int SaveRawFile(char* path, unsigned char* data, int count);
+
+void CalculateBlockMeanVar(unsigned char* source, unsigned char* mean, short* variance, int width,
+                           int stride, int height, int k, int top, int left, int f, int* table, int,
+                           int* sums, int* tableSums);
+void GetYEnhanceMatrix(int* histogram, int* mean, unsigned char* curve, int width, int height);
+
+int GetAverageInWindow(int* integral, int width, int height, int x, int y, int size);
+void GetFourBlockAverage(int* integral, int* a, int* b, int* c, int* d, int width, int height,
+                         int x, int y, int size);
+void GetFourBlockAverage2(int* plane, int* a, int* b, int* c, int* d, int width, int height, int x,
+                          int y, int size);
+void GetFourBlockAverage3(unsigned char* plane, int* a, int* b, int* c, int* d, int width,
+                          int stride, int height, int x, int y);
+int GetProperSizeAverage(int* plane, int width, int height, int x, int y, int size);
+int GetProperSizeAverage2(int* integral, int width, int height, int x, int y, int size);
+int GetProperSizeAverage3(unsigned char* plane, int width, int stride, int height, int x, int y);
+
+// The JPEG codec: its calls, its steps and its tables.
+
+typedef void* (*JpgAllocFunc)(int size, void* user);
+typedef void (*JpgFreeFunc)(void* block, void* user);
+
+struct JpgDecContext;
+struct JpgDecCreateParam;
+struct JpgEncCreateParam;
+struct JpgReadProp;
+struct JpgWriteProp;
+struct JpgCompInfo;
+struct JpgHufReader;
+struct JpgHuffTable;
+struct JpgRecipTable;
+
+int JpegDecoderCreate(void** handle, JpgDecCreateParam* param);
+int JpegDecoderDestroy(void* handle);
+int JpegDecoderGetProp(void* handle, long long id, void* value, long long size);
+int JpegDecoderSetProp(void* handle, long long id, void* value, long long size);
+int JpegDecoderScanlines(void* handle, unsigned char** planes, long long* pitches, void*,
+                         long long* lines);
+int JpegDecoderReadMCUs(void* handle, JpgReadProp* request);
+int JpegDecoderDefaultScanlines(void* handle, unsigned char** planes, long long* pitches, void*,
+                                long long* lines, void* stream);
+
+int JpgDecHufInit(JpgHufReader* reader, void* stream);
+int JpgHufRead(JpgHufReader* reader);
+int JpgHufReset(JpgHufReader* reader, unsigned int position);
+int JpgScanHufInit(JpgHufReader* reader, JpgDecContext* decoder);
+int JpgScanHufRead(JpgHufReader* reader);
+int JpgScanHufReset(JpgHufReader* reader, unsigned int position);
+int JpgDecBlock(JpgHufReader* reader, short* block, JpgCompInfo* component);
+int JpgDecBlockDCFirst(JpgHufReader* reader, short* block, JpgCompInfo* component);
+int JpgDecBlockACFirst(JpgHufReader* reader, short* block, JpgCompInfo* component);
+int JpgDecBlockDCRefine(JpgHufReader* reader, short* block, JpgCompInfo* component);
+int JpgDecBlockACRefine(JpgHufReader* reader, short* block, JpgCompInfo* component);
+int JpgDecRestart(JpgDecContext* decoder);
+int JpgDecIdxUpdate(JpgDecContext* decoder);
+int JpgDecImage(JpgDecContext* decoder, int lines);
+int JpgDecStreamLayer(JpgDecContext* decoder, JpgReadProp* request);
+int JpgDecDataLayer(JpgDecContext* decoder, JpgReadProp* request);
+int JpgDecReadHeader(JpgDecContext* decoder);
+int JpgDecReadSOF(JpgDecContext* decoder, int progressive);
+int JpgDecUninit(JpgDecContext* decoder);
+int JpgDecCreateIndex(JpgDecContext* decoder, JpgDecCreateParam* param);
+int JpgDecSetIndexByMemorySize(JpgDecContext* decoder, int budget);
+int JpgDecSetIndexInfo(JpgDecContext* decoder, void* index);
+int JpgDecSetFrameInfo(JpgDecContext* decoder);
+int JpgDecSetScanInfo(JpgDecContext* decoder);
+int JpgDecSetDeQuantScale(JpgDecContext* decoder, int id);
+int JpgDecSetHuffTable(JpgDecContext* decoder, int id, int tableClass);
+int JpgDecInit(JpgDecContext** handle, JpgDecCreateParam* param);
+int JpgDecInitProgressive(JpgDecContext* decoder);
+int JpgDecCheckTables(JpgDecContext* decoder);
+void JpgDecSeekEmbeddedImage(JpgDecContext* decoder);
+int JpgDecSetReadProp(JpgDecContext* decoder, JpgReadProp* request);
+int JpgDecStreamMCU(JpgDecContext* decoder, int column, int row);
+int JpgDecCoefMCU(JpgDecContext* decoder, int column, int row);
+int JpgDecYCbCrMCU(JpgDecContext* decoder, int column, int row);
+int JpgDecRGBMCU(JpgDecContext* decoder, int column, int row);
+int JpgDecYCbCrLastMCU(JpgDecContext* decoder, int column, int row);
+void JpgDecStuff(unsigned char* target, int step, int pitch, unsigned int shift);
+int JpgDecPCoefMCU(JpgDecContext* decoder, int column, int row);
+int JpgDecPOutCoef(JpgDecContext* decoder, int column, int row);
+int JpgDecPOutYCbCr(JpgDecContext* decoder, int column, int row);
+int JpgDecPDataLayer(JpgDecContext* decoder, JpgReadProp* request);
+
+void* JpgMemAlloc(int size, JpgAllocFunc allocate, void* slots, void* user);
+void JpgMemFree(void* block, JpgFreeFunc release, void* slots, void* user);
+void* JpgMemSet(void* block, int value, int count);
+void* JpgMemCopy(void* target, void* source, int count);
+int JpgStreamRead(void* stream, void* buffer, int count, JpgStreamFunc hook);
+void JpgStreamFlush(void* stream, JpgStreamFunc hook);
+int JpgStreamSeek(void* stream, short whence, int offset, JpgStreamFunc hook);
+int JpgStreamTell(void* stream, JpgStreamFunc hook);
+
+void JpgDQIDCT1(unsigned char* target, short* block, int step, int pitch, int* multipliers,
+                int duplicate, int last, int* work);
+void JpgDQIDCT2(unsigned char* target, short* block, int step, int pitch, int* multipliers,
+                int duplicate, int last, int* work);
+void JpgDQIDCT4(unsigned char* target, short* block, int step, int pitch, int* multipliers,
+                int duplicate, int last, int* work);
+void JpgDQIDCT8(unsigned char* target, short* block, int step, int pitch, int* multipliers,
+                int duplicate, int last, int* work);
+
+int JpgEncStreamMCU(JpgEncContext* encoder, int column, int row);
+int JpgEncCoefMCU(JpgEncContext* encoder, int column, int row);
+int JpgEncYCbCrMCU(JpgEncContext* encoder, int column, int row);
+int JpgEncRGBMCU(JpgEncContext* encoder, int column, int row);
+int JpgEncYCbCrLastMCU(JpgEncContext* encoder, int column, int row);
+void JpgEncRGB2YCbCr(JpgEncContext* encoder, int column, int row);
+void JpgEncCSC_RGB565_YUV420(unsigned short* source, unsigned char* y, unsigned char* cb,
+                             unsigned char* cr, int pitch);
+void JpgEncCSC_RGB565_YUV420_LastMCU(unsigned short* source, unsigned char* y, unsigned char* cb,
+                                     unsigned char* cr, int pitch, int width, int height);
+
+int JpgEncoderCreate(void** handle, JpgEncCreateParam* param);
+int JpgEncoderSetProp(void* handle, int id, void* value, int size);
+int JpgEncoderGetProp(void* handle, long long id, void* value, long long size);
+int JpgEncoderScanlines(void* handle, unsigned char** planes, int* pitches, int* start,
+                        unsigned int* rows);
+int JpgEncoderFlushBuf(void* handle);
+unsigned char* JpgEncoderGetOut(void* handle, int* length);
+int JpgEncoderDestroy(void* handle);
+
+int JpgEncInit(JpgEncContext** handle, JpgEncCreateParam* param, JpgDecContext* source, int mode);
+int JpgEncInitFromEnc(JpgEncContext** handle, JpgEncCreateParam* param, JpgEncContext* source,
+                      int mode);
+int JpgEncInitContext(JpgEncContext* encoder, JpgEncCreateParam* param);
+int JpgEncUninit(JpgEncContext* encoder);
+int JpgSetQuality(JpgEncContext* encoder, int quality);
+int JpgEncCreateQuantScale(JpgEncContext* encoder);
+int JpgEncCreateHuffTable(JpgEncContext* encoder);
+void JpgEncSetStdHuffTable(JpgEncContext* encoder);
+void JpgEncSetClipHuffTable(JpgEncContext* encoder);
+void JpgEncDeriveHuffTable(JpgEncContext* encoder, JpgHuffTable* table, JpgHuffCode* codes);
+int JpgEncSetQualityMode(JpgEncContext* encoder, int mode);
+int JpgEncSetCompInfo(JpgEncContext* encoder, int width, int height);
+int JpgEncSetCompInfoWithoutQH(JpgEncContext* encoder, int width, int height);
+int JpgEncSetImageProp(JpgEncContext* encoder, int width, int height);
+int JpgEncCreateDeQuantScale(JpgEncContext* encoder);
+int JpgEncRotateDQT(JpgEncContext* encoder, int angle);
+
+void JpgFDCTQ(short* block, unsigned char* samples, int step, int pitch, JpgRecipTable* table);
+void JpgFDCTQ_HQ(short* block, unsigned char* samples, int step, int pitch, JpgRecipTable* table);
+int JpgEncImage(JpgEncContext* encoder, int width, int rows);
+int JpgEncStreamLayer(JpgEncContext* encoder, JpgReadProp* request);
+int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request);
+int JpgEncIdxUpdate(JpgEncContext* encoder);
+int JpgEncRestart(JpgEncContext* encoder);
+
+int JpgEncWriteHeader(JpgEncContext* encoder);
+void JpgEncWriteSOF(JpgEncContext* encoder);
+void JpgEncWriteSOS(JpgEncContext* encoder);
+void JpgEncWriteDHT(JpgEncContext* encoder, int id, int tableClass);
+int JpgEncWriteFileTrailer(JpgEncContext* encoder);
+int JpgEncReWriteImageSize(JpgEncContext* encoder, int width, int height);
+
+int JpgSetThumbnailBuffer(JpgEncContext* encoder, void* binding);
+int JpgEncSetWriteProp(JpgEncContext* encoder, JpgWriteProp* request);
+int JpgEncResizeHuffBuffer(JpgEncContext* encoder, int size);
+int JpgEncSetIndexInterval(JpgEncContext* encoder, int interval);
+int JpgEncSetIndexByMemorySize(JpgEncContext* encoder, int budget);
+int JpgEncSetAttacher(JpgEncContext* encoder, int flag);
+
+extern const unsigned char jpg_zigzag_tbl[];
+extern const int jpg_extend_tbl[];
+extern const int jpg_scalese_tbl[];
+extern const short jpg_idct_scale_tbl[];
+extern const int jpg_mcumode_tbl[];
+extern const int jpg_layer_tbl[];
+extern const int jpg_yuv_tbl[];
+extern const unsigned char jpg_yccrun_tbl[];
+extern const int jpg_yuvsample_tbl[];
+extern const int jpg_yccsubsample_tbl[];
+extern const int jpg_rgb2ycc_tbl[];
+extern const unsigned short jpg_aanscale_tbl[];
+extern const unsigned short jpg_invquant_tbl[];
+extern const unsigned char jpg_std_luminance_quant_tbl[];
+extern const unsigned char jpg_std_chrominance_quant_tbl[];
+extern const unsigned char jpg_bits_dc_luminance[];
+extern const unsigned char jpg_val_dc_luminance[];
+extern const unsigned char jpg_bits_dc_chrominance[];
+extern const unsigned char jpg_val_dc_chrominance[];
+extern const unsigned char jpg_bits_ac_luminance[];
+extern const unsigned char jpg_val_ac_luminance[];
+extern const unsigned char jpg_bits_ac_chrominance[];
+extern const unsigned char jpg_val_ac_chrominance[];
+extern const unsigned char jpg_bits_ac_luminance_clip[];
+extern const unsigned char jpg_val_ac_luminance_clip[];
+extern const unsigned char jpg_bits_ac_chrominance_clip[];
+extern const unsigned char jpg_val_ac_chrominance_clip[];
+
+// AES.
+
+struct AES_AlgInfo;
+
+int AES_EncKeySchedule(unsigned char* key, unsigned int length, AES_AlgInfo* record);
+int AES_DecKeySchedule(unsigned char* key, unsigned int length, AES_AlgInfo* record);
+void AES_Encrypt(unsigned int* schedule, unsigned char* block);
+void AES_Decrypt(unsigned int* schedule, unsigned char* block);
+void AES_SetAlgInfo(unsigned int mode, unsigned int padding, unsigned char* iv,
+                    AES_AlgInfo* record);
+int AES_EncInit(AES_AlgInfo* record);
+int AES_DecInit(AES_AlgInfo* record);
+int AES_EncUpdate(AES_AlgInfo* record, unsigned char* input, unsigned int length,
+                  unsigned char* output, unsigned int* outputLength);
+int AES_EncFinal(AES_AlgInfo* record, unsigned char* output, unsigned int* outputLength);
+int AES_DecUpdate(AES_AlgInfo* record, unsigned char* input, unsigned int length,
+                  unsigned char* output, unsigned int* outputLength);
+int AES_DecFinal(AES_AlgInfo* record, unsigned char* output, unsigned int* outputLength);
+int ECB_DecFinal(AES_AlgInfo* record, unsigned char* output, unsigned int* outputLength);
+int CBC_DecFinal(AES_AlgInfo* record, unsigned char* output, unsigned int* outputLength);
+int OFB_DecFinal(AES_AlgInfo* record, unsigned char* output, unsigned int* outputLength);
+int CFB_DecFinal(AES_AlgInfo* record, unsigned char* output, unsigned int* outputLength);
+int AESEncode(unsigned char* input, int length, unsigned char** output, int* outputLength,
+              unsigned char* key);
+int AESDecode(unsigned char* input, int length, unsigned char** output, int* outputLength,
+              char* keyText);
 
 }  // extern "C"

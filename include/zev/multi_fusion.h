@@ -3,7 +3,8 @@
 /// nothing moved.
 ///
 /// Frames are two-plane 4:2:0 (NV21 or NV12) of one size, with a width that is a multiple of 8, an
-/// even height, and pitches that equal the width or are 0.
+/// even height, and pitches that equal the width or are 0. Their plane 1 holds width x height / 2
+/// bytes of interleaved chroma, so process() and doMultiFusionProcess() refuse IMG_FMT_I420 frames.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +15,27 @@
 #include "zev/parallel.h"
 
 /// Fuses a burst into `output`. The frames that align are shifted in place in the host's buffers;
-/// the key frame is never changed.
-/// @param output Arrives with planes 0 and 1, which may be the key frame's own, and plane 2 too for
-/// an I420 key frame, whose third plane it receives. It is written packed, and receives the key
-/// frame's format, size and pitches. A size or pitch that it already states, unless 0, must be at
-/// least the burst's.
+/// the key frame is never changed. No mask or weight plane is written: the engine of this call
+/// weighs and blends a band of rows at a time, with the same bytes as CMultiFusion::process().
+/// @param output Arrives with planes 0 and 1, which may be the key frame's own. It is written
+/// packed, and receives the key frame's format, size and pitches. A size or pitch that it already
+/// states, unless 0, must be at least the burst's. An IMG_FMT_I420 output with a third plane is
+/// refused; a format of 0 without one is taken as not yet set, as a cleared descriptor leaves it.
 /// @param keyIndex The frame to align to. An index outside the burst, such as -1, is the middle.
-/// @return 0; 1 for a burst that is not 2 to 7 frames as described above, with nothing touched, or
-/// when memory runs out; 2 when no frame aligns with the key frame. Only 0 writes the output.
+/// @return 0; 1 for a burst that is not 2 to 7 frames as described above (an I420 frame among
+/// them included) or an output as refused above, with nothing touched, or when memory runs out; 2
+/// when no frame aligns with the key frame. Only 0 writes the output.
 ZEV_API int doMultiFusionProcess(int frameCount, int width, int height,
                                  _tag_utils_IMAGEINFO** inputs, _tag_utils_IMAGEINFO* output,
                                  int keyIndex);
 
 class CMultiFusion;
+
+namespace zev {
+namespace fusion {
+struct OnePass;
+}
+}  // namespace zev
 
 /// The argument of multithreadEngineMulti().
 struct SMultiFusionJob {
@@ -73,17 +82,18 @@ class CMultiFusion {
   CMultiFusion(const CMultiFusion&) = delete;
   CMultiFusion& operator=(const CMultiFusion&) = delete;
 
-  /// Prepares for a burst, and forgets any earlier one. A burst of the same size and count keeps
-  /// the work planes, and their contents until the steps overwrite them.
+  /// Prepares for a burst, and forgets any earlier one: makes the work planes, those of `pGhost`
+  /// and `pWeight` included. A burst of the same size and count keeps them, and their contents
+  /// until the steps overwrite them.
   /// @return 0, or 1 for a count outside 1 to 7 or when the work planes cannot be allocated.
   ZEV_API int Init(int width, int height, int frameCount, int keyIndex);
 
   /// Takes a copy of the next frame's descriptor. Frames beyond the count are ignored. @return 0.
   ZEV_API int setInputImage(const _tag_utils_IMAGEINFO* frame);
 
-  /// Runs step 1, then steps 2 to 5 with the bytes that they give one after the other, but a band
-  /// of rows at a time and without writing the planes of `pGhost`, which keep what they held. It
-  /// keeps no weights: it frees the planes of `pWeight` that step 4 made.
+  /// Runs steps 1 to 5 one after the other, and gives the output the key frame's format, size and
+  /// pitches before step 5. It leaves `iAlignNum`, `alignImg`, and the masks and weights of the
+  /// kept frames in the engine, as the steps run one by one leave them.
   /// @return As doMultiFusionProcess(); also 1 when frames are still missing, 3 when none was set.
   ZEV_API int process(_tag_utils_IMAGEINFO* output);
 
@@ -105,15 +115,15 @@ class CMultiFusion {
   ZEV_API int doGhostPostprocess(int);
   ZEV_API int doGhostPostprocessThread(int workerCount, int workerIndex, int);
 
-  /// Step 4: turns the masks into weights that add up to 256 at each pixel. It and its jobs make
-  /// the planes of `pWeight` when there are none, and give 1 when they cannot be allocated.
+  /// Step 4: turns the masks into weights that add up to 256 at each pixel, in the planes of
+  /// `pWeight`. It and its jobs give 1 when Init() has made none.
   ZEV_API int doGetGhostWeight(int);
   ZEV_API int doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int);
   /// A variant that counts the key frame as 255 instead of 256. No step uses it.
   ZEV_API int doGetGhostWeightThread(int workerCount, int workerIndex, int);
 
-  /// Step 5: writes the weighted average into the planes of `output`. Gives 1 when step 4 has
-  /// made no weights.
+  /// Step 5: writes the weighted average into the planes of `output`, by the weights that step 4
+  /// left. Gives 1 when Init() has made no weight planes.
   ZEV_API int fusionByWeight(_tag_utils_IMAGEINFO* output, int);
   ZEV_API int fusionByWeightThreadNeon(int workerCount, int workerIndex,
                                        _tag_utils_IMAGEINFO* output, int);
@@ -172,14 +182,22 @@ class CMultiFusion {
   int iSmallH = 0;
 
  private:
+  friend zev::fusion::OnePass;
+
   bool allocatePlanes();
   void releasePlanes();
-  [[nodiscard]] bool makeWeightPlanes();
-  void releaseWeightPlanes();
-  /// Steps 2 to 5 of process(), each band of rows enlarging its own rows of the masks, and
-  /// weighing and blending them in one pass. @return 0, or 1 with the output untouched.
+  /// process() on either road: its checks and step 1, then `fuse` for steps 2 to 5.
+  int processWith(_tag_utils_IMAGEINFO* output, int (CMultiFusion::*fuse)(_tag_utils_IMAGEINFO*));
+  /// Steps 2 to 5 one by one.
+  int fuseStepByStep(_tag_utils_IMAGEINFO* output);
+  /// Steps 2 to 5 of the engine of doMultiFusionProcess(), each band of rows enlarging its own
+  /// rows of the masks, and weighing and blending them in one pass: the bytes of
+  /// fuseStepByStep(), with no mask or weight plane written. @return 0, or 1 with the output
+  /// untouched.
   int fuseByGhosts(_tag_utils_IMAGEINFO* output);
   bool hasValidBurst() const;
+  /// Whether the frames, and the output, hold interleaved chroma: none is in IMG_FMT_I420.
+  bool hasPairedChroma(const _tag_utils_IMAGEINFO* output) const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
   /// Also room for the third plane of an I420 key frame.
   bool canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const;

@@ -15,16 +15,25 @@
 struct bio_st;  ///< libcrypto's BIO.
 struct rsa_st;  ///< libcrypto's RSA.
 
-/// Writes a new key pair with exponent 17 as PKCS #1 PEM files. The private key is not encrypted,
-/// and its file has mode 0600 from the start; the public one has 0666, less the umask.
+/// Writes a new key pair with exponent 17 as PKCS #1 PEM files. The private key is not encrypted.
+/// A replaced file keeps its owner and mode, except that the private one never lets in more than
+/// its owner (0600); a new private file has mode 0600 from the start, a new public one 0666, less
+/// the umask. A null or empty path, like any failure, writes neither file.
 ///
 /// Each key goes to a new file in the folder of its path, and the two take the places of the old
 /// files only once both are complete on the disk. So a failure, which is not reported, leaves the
-/// old pair as it was: an unusable size, a file that cannot be created, a full disk or a file-size
+/// old pair as it was: an unusable size, a file that cannot be opened, a full disk or a file-size
 /// limit. A descriptor opened on an old file before the call goes on reading the old key. A link is
 /// followed and stays; a path that names a device or a pipe is written in place. Only when the
 /// private file cannot be renamed after the public one was do the two files hold different pairs;
 /// the old private key is kept then, as what was encrypted for it needs it.
+///
+/// Where no new file can be made beside an old one, as in a folder the caller may not write, or
+/// where the new file cannot be given the old one's owner, the old file is written in place, once
+/// the other key, if it goes to a new file, is complete there. A private file to be written in
+/// place that lets in others and cannot be narrowed to 0600 stops the call before anything is
+/// written. Should a key not reach its file whole, each file written in place gets its old bytes
+/// back, as far as they can be written again, and one created in place is removed.
 ZEV_API void gen_rsa_key(const char* privateKeyPath, const char* publicKeyPath, int bits);
 
 /// Encrypts under a PKCS #1 public key ("BEGIN RSA PUBLIC KEY") of 1024 or 2048 bits. Each chunk of

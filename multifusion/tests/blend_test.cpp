@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "multifusion/src/fusion/blend_kernels.h"
+#include "multifusion/src/fusion/engine.h"
 #include "multifusion/tests/burst.h"
 #include "testing/bytes.h"
 #include "testing/faults.h"
@@ -104,7 +105,7 @@ TEST(Blend, WeighsAndBlendsInOnePassAsTheStepsDoApart) {
       CMultiFusion fused, engine;
       fused.iJobNum = jobs;
       onePass.loadInto(fused);
-      ASSERT_EQ(fused.process(&onePass.output), 0) << name;
+      ASSERT_EQ(fusion::OnePass::process(fused, &onePass.output), 0) << name;
       ASSERT_EQ(fuseStepByStep(apart, engine), 0) << name;
       ASSERT_EQ(engine.iAlignNum, onePass.count()) << name;
       EXPECT_TRUE(sameBytes(onePass.fused.bytes, apart.fused.bytes)) << name;
@@ -113,47 +114,69 @@ TEST(Blend, WeighsAndBlendsInOnePassAsTheStepsDoApart) {
   });
 }
 
-TEST(Blend, MakesTheWeightPlanesOnlyForTheStepsApart) {
-  const std::vector<Frame> shots = randomBurst(160, 120, 3, 3);
-  Burst expected(shots), burst(shots);
-  ASSERT_EQ(expected.fuse(0), 0);
-  CMultiFusion engine;
-  burst.alignIn(engine);
-  ASSERT_EQ(engine.doGetGhost(), 0);
-  ASSERT_EQ(engine.doGhostPostprocess(0), 0);
-  {
-    const Fault noMemory(Resource::kMemory, 0, Fault::kFromThenOn);
-    EXPECT_EQ(engine.doGetGhostWeight(0), 1);
-    EXPECT_EQ(engine.doGetGhostWeightThreadNeon(1, 0, 0), 1);
-    EXPECT_EQ(engine.doGetGhostWeightThread(1, 0, 0), 1);
-    EXPECT_TRUE(noMemory.struck());
+/// The masks of the kept frames and their weights, as Init() lays them out.
+std::pair<Bytes, std::vector<uint16_t>> masksAndWeightsOf(const CMultiFusion& engine) {
+  const size_t area = static_cast<size_t>(engine.iWidth) * engine.iHeight;
+  std::pair<Bytes, std::vector<uint16_t>> planes;
+  for (int k = 0; k < engine.iAlignNum; ++k) {
+    planes.first.insert(planes.first.end(), engine.pGhost[k], engine.pGhost[k] + area);
+    planes.second.insert(planes.second.end(), engine.pWeight[k], engine.pWeight[k] + area);
   }
-  EXPECT_EQ(engine.pWeight[0], nullptr);
-  EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 1);
-  EXPECT_EQ(engine.fusionByWeightThread(1, 0, &burst.output, 0), 1);
-  EXPECT_TRUE(burst.outputIsUntouched());
+  return planes;
+}
 
-  // Any of the jobs, run side by side as a host's own pool would, can be the first to make them.
+TEST(Blend, AKeptEngineHoldsTheMasksAndWeightsOfTheStepsApart) {
+  const std::vector<Frame> shots = randomBurst(160, 120, 3, 3);
+  Burst expected(shots), apart(shots), kept(shots);
+  ASSERT_EQ(expected.fuse(0), 0);
+
+  // Init() points the weights of each frame into one block.
+  CMultiFusion stepByStep;
+  apart.alignIn(stepByStep);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(stepByStep.pWeight[k], stepByStep.pWeight[0] + k * 160 * 120) << k;
+  }
+  ASSERT_EQ(stepByStep.doGetGhost(), 0);
+  ASSERT_EQ(stepByStep.doGhostPostprocess(0), 0);
+  // Any of the jobs, run side by side as a host's own pool would, weighs its own rows.
   std::vector<std::thread> jobs;
   for (int i = 0; i < 4; ++i) {
-    jobs.emplace_back([&engine, i] { EXPECT_EQ(engine.doGetGhostWeightThreadNeon(4, i, 0), 0); });
+    jobs.emplace_back(
+        [&stepByStep, i] { EXPECT_EQ(stepByStep.doGetGhostWeightThreadNeon(4, i, 0), 0); });
   }
   for (std::thread& job : jobs) job.join();
-  ASSERT_NE(engine.pWeight[engine.iAlignNum - 1], nullptr);
-  imgCopy(&engine.inputImg[0], &burst.output);
-  EXPECT_EQ(engine.fusionByWeight(&burst.output, 0), 0);
-  EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
+  imgCopy(&stepByStep.inputImg[0], &apart.output);
+  EXPECT_EQ(stepByStep.fusionByWeight(&apart.output, 0), 0);
+  EXPECT_TRUE(sameBytes(apart.fused.bytes, expected.fused.bytes));
 
-  // The one pass frees them, as they would no longer match the masks, and leaves the masks alone.
-  const size_t masksSize = static_cast<size_t>(engine.pGhost[1] - engine.pGhost[0]) * 3;
-  const Bytes masks(engine.pGhost[0], engine.pGhost[0] + masksSize);
-  Burst again(shots);
-  again.loadInto(engine);
-  ASSERT_EQ(engine.process(&again.output), 0);
-  EXPECT_EQ(engine.pWeight[0], nullptr);
-  EXPECT_TRUE(sameBytes(Bytes(engine.pGhost[0], engine.pGhost[0] + masksSize), masks));
-  EXPECT_TRUE(sameBytes(again.fused.bytes, expected.fused.bytes));
-  EXPECT_EQ(engine.fusionByWeight(&again.output, 0), 1);
+  CMultiFusion engine;
+  kept.loadInto(engine);
+  ASSERT_EQ(engine.process(&kept.output), 0);
+  EXPECT_TRUE(sameBytes(kept.fused.bytes, expected.fused.bytes));
+  ASSERT_EQ(engine.iAlignNum, stepByStep.iAlignNum);
+  for (int k = 0; k < engine.iAlignNum; ++k) {
+    EXPECT_EQ(engine.alignImg[k].plane[0], kept.frames[k].luma()) << k;
+  }
+  const auto [masks, weights] = masksAndWeightsOf(engine);
+  const auto [masksApart, weightsApart] = masksAndWeightsOf(stepByStep);
+  EXPECT_TRUE(sameBytes(masks, masksApart));
+  EXPECT_TRUE(weights == weightsApart);
+
+  // Without the planes of Init(), no step weighs or blends.
+  CMultiFusion bare;
+  {
+    const Fault noMemory(Resource::kMemory, 0, Fault::kFromThenOn);
+    EXPECT_EQ(bare.Init(160, 120, 3, 0), 1);
+  }
+  EXPECT_EQ(bare.pWeight[0], nullptr);
+  bare.iAlignNum = 3;
+  EXPECT_EQ(bare.doGetGhostWeight(0), 1);
+  EXPECT_EQ(bare.doGetGhostWeightThreadNeon(1, 0, 0), 1);
+  EXPECT_EQ(bare.doGetGhostWeightThread(1, 0, 0), 1);
+  Burst untouched(shots);
+  EXPECT_EQ(bare.fusionByWeight(&untouched.output, 0), 1);
+  EXPECT_EQ(bare.fusionByWeightThread(1, 0, &untouched.output, 0), 1);
+  EXPECT_TRUE(untouched.outputIsUntouched());
 }
 
 TEST(Blend, GivesTheKeyFrameWhatTruncationLeaves) {

@@ -2,14 +2,18 @@
 #include <sys/mman.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <thread>
 
+#include "multifusion/src/fusion/engine.h"
 #include "multifusion/tests/burst.h"
 #include "testing/build_kind.h"
 #include "testing/bytes.h"
 #include "testing/faults.h"
+#include "testing/guarded_bytes.h"
 #include "testing/log_capture.h"
 #include "testing/simd.h"
 #include "zev/edge_enhance.h"
@@ -45,22 +49,37 @@ cv::Mat modelMask(Frame& key, Frame& frame) {
   return mask;
 }
 
-/// Fuses frames that are aligned already, the first being the key frame.
-Bytes modelFusion(std::vector<Frame>& frames) {
+/// The weights of frames that are aligned already, the first being the key frame, from their
+/// masks: a plane of each frame's, one after the other.
+std::vector<uint16_t> modelWeights(std::vector<Frame>& frames) {
   std::vector<cv::Mat> masks;
   for (Frame& frame : frames) masks.push_back(modelMask(frames[0], frame));
+  const size_t area = frames[0].area();
+  std::vector<uint16_t> weights(area * frames.size());
+  for (size_t pixel = 0; pixel < area; ++pixel) {
+    int total = 256, keyWeight = 256;
+    for (size_t k = 1; k < frames.size(); ++k) total += masks[k].data[pixel];
+    for (size_t k = 1; k < frames.size(); ++k) {
+      weights[k * area + pixel] = 256 * masks[k].data[pixel] / total;
+      keyWeight -= weights[k * area + pixel];
+    }
+    weights[pixel] = keyWeight;
+  }
+  return weights;
+}
+
+/// Fuses frames that are aligned already, the first being the key frame.
+Bytes modelFusion(std::vector<Frame>& frames) {
+  const std::vector<uint16_t> weights = modelWeights(frames);
   const size_t area = frames[0].area(), width = frames[0].width;
   Bytes fused(frames[0].bytes.size());
   for (size_t i = 0; i < fused.size(); ++i) {
     const size_t pixel = i < area ? i : (i - area) / width * 2 * width + i % width;
-    int total = 256, keyWeight = 256, sum = 128;
-    for (size_t k = 1; k < frames.size(); ++k) total += masks[k].data[pixel];
-    for (size_t k = 1; k < frames.size(); ++k) {
-      const int weight = 256 * masks[k].data[pixel] / total;
-      sum += weight * frames[k].bytes[i];
-      keyWeight -= weight;
+    int sum = 128;
+    for (size_t k = 0; k < frames.size(); ++k) {
+      sum += weights[k * area + pixel] * frames[k].bytes[i];
     }
-    fused[i] = (sum + keyWeight * frames[0].bytes[i]) >> 8;
+    fused[i] = sum >> 8;
   }
   return fused;
 }
@@ -101,6 +120,34 @@ TEST(Fusion, EqualsAPlainModelOnEveryCpu) {
   });
 }
 
+TEST(Fusion, AKeptEngineHoldsTheMasksAndWeightsOfItsRun) {
+  Burst burst(burstWithObject(scene::photograph(648, 490), 4));
+  CMultiFusion engine;
+  burst.loadInto(engine, 1);
+  ASSERT_EQ(engine.process(&burst.output), 0);
+  ASSERT_EQ(engine.iAlignNum, 4);
+
+  // The frames as the engine keeps them, shifted in place, the key frame first.
+  std::vector<Frame> kept;
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(engine.alignImg[k].plane[0], burst.frames[engine.frameIndex[k]].luma()) << k;
+    kept.push_back(burst.frames[engine.frameIndex[k]]);
+  }
+  const size_t area = kept[0].area();
+  EXPECT_TRUE(sameBytes({engine.pGhost[0], area}, Bytes(area, 255)));
+  for (int k = 1; k < 4; ++k) {
+    const cv::Mat mask = modelMask(kept[0], kept[k]);
+    EXPECT_TRUE(sameBytes({engine.pGhost[k], area}, {mask.data, area})) << k;
+  }
+  const std::vector<uint16_t> weights = modelWeights(kept);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(
+        std::equal(weights.begin() + k * area, weights.begin() + (k + 1) * area, engine.pWeight[k]))
+        << k;
+  }
+  EXPECT_TRUE(sameBytes(burst.fused.bytes, modelFusion(kept)));
+}
+
 TEST(Fusion, CleansStillAreasAndLeavesNoGhost) {
   for (const cv::Size size : {cv::Size{1920, 1080}, {1080, 1920}, {4000, 3000}}) {
     SCOPED_TRACE(size);
@@ -134,17 +181,28 @@ TEST(Fusion, CleansStillAreasAndLeavesNoGhost) {
 
 TEST(Fusion, LogsEachStep) {
   const Frame still = scene::photograph(320, 240);
-  Burst burst({still, scene::shaken(still, 4, -2)});
+  const std::vector<Frame> shots{still, scene::shaken(still, 4, -2)};
+  Lines steps{"6 index 1 shitf -4 2 is match=1 align=1\n",
+              "6 [imageAlignGlobalAverageLight:1577]elapse time:#\n",
+              "6 [detectGhost:866]elapse time:#\n",
+              "6 [doGetGhost:1638]elapse time:#\n",
+              "6 [doGhostPostprocess:1696]elapse time:#\n",
+              "6 [doGetGhostWeight:1808]elapse time:#\n",
+              "6 [fusionByWeight:2003]elapse time:#\n",
+              "6 mfnr result  success use img = 2"};
+  {
+    Burst kept(shots);
+    CMultiFusion engine;
+    kept.loadInto(engine);
+    const LogCapture log;
+    ASSERT_EQ(engine.process(&kept.output), 0);
+    EXPECT_EQ(log.lines(), steps);
+  }
+  Burst burst(shots);
   const LogCapture log;
   ASSERT_EQ(burst.fuse(0), 0);
-  EXPECT_EQ(log.lines(),
-            (Lines{"6 index 1 shitf -4 2 is match=1 align=1\n",
-                   "6 [imageAlignGlobalAverageLight:1577]elapse time:#\n",
-                   "6 [detectGhost:866]elapse time:#\n", "6 [doGetGhost:1638]elapse time:#\n",
-                   "6 [doGhostPostprocess:1696]elapse time:#\n",
-                   "6 [doGetGhostWeight:1808]elapse time:#\n",
-                   "6 [fusionByWeight:2003]elapse time:#\n", "6 mfnr result  success use img = 2",
-                   "6 [doMultiFusionProcess:2183]elapse time:#\n"}));
+  steps.push_back("6 [doMultiFusionProcess:2183]elapse time:#\n");
+  EXPECT_EQ(log.lines(), steps);
 }
 
 TEST(Fusion, FailsWhenNoFrameAligns) {
@@ -225,20 +283,102 @@ TEST(Fusion, WritesAnyOutputThatHoldsTheFrame) {
   }
 }
 
-TEST(Fusion, GivesAnI420OutputTheKeyFramesThirdPlane) {
-  const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
-  const size_t quarter = shots[0].area() / 4;
-  Burst burst(shots);
-  for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
-  for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
-  Bytes third(quarter);
-  burst.output.plane[2] = third.data();
-  CMultiFusion engine;
-  burst.loadInto(engine, 1);
-  ASSERT_EQ(engine.process(&burst.output), 0);
-  EXPECT_EQ(burst.output.format, IMG_FMT_I420);
-  const uint8_t* keyThird = shots[1].chroma() + quarter;
-  EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter)));
+/// How a test lays out a 4:2:0 frame: plane 1 of a `chromaShare`th of the area, and a third plane
+/// of that size or none.
+struct Layout {
+  uint32_t format;
+  int chromaShare;
+  int chromaPitch;
+  bool thirdPlane;
+};
+
+/// A frame each of whose planes ends where an inaccessible page begins.
+struct GuardedFrame {
+  GuardedFrame(const Frame& frame, Layout laidOut)
+      : layout(laidOut), width(frame.width), height(frame.height) {
+    const size_t chroma = frame.area() / layout.chromaShare;
+    planes.reserve(3);
+    planes.emplace_back(frame.area());
+    std::copy_n(frame.luma(), frame.area(), planes.back().data());
+    for (int plane = 1; plane <= (layout.thirdPlane ? 2 : 1); ++plane) {
+      planes.emplace_back(chroma);
+      std::copy_n(frame.chroma() + (plane - 1) * chroma, chroma, planes.back().data());
+    }
+  }
+
+  _tag_utils_IMAGEINFO describe() const {
+    _tag_utils_IMAGEINFO image{
+        layout.format, width, height, {}, {width, layout.chromaPitch}, 0, 0, 0, 0};
+    for (size_t i = 0; i < planes.size(); ++i) image.plane[i] = planes[i].data();
+    if (layout.thirdPlane) image.pitch[2] = layout.chromaPitch;
+    return image;
+  }
+
+  Bytes bytes() const {
+    Bytes all;
+    for (const GuardedBytes& plane : planes) {
+      all.insert(all.end(), plane.data(), plane.data() + plane.size());
+    }
+    return all;
+  }
+
+  Layout layout;
+  int width, height;
+  std::vector<GuardedBytes> planes;
+};
+
+TEST(Fusion, RefusesI420AndStaysInsideEachPlane) {
+  constexpr int kSide = 64, kKey = 1;
+  const std::vector<Frame> shots = randomBurst(kSide, kSide, 3, 8);
+  Burst expected(shots);
+  ASSERT_EQ(expected.fuse(kKey), 0);
+  const Layout nv21{IMG_FMT_NV21, 2, kSide, false}, i420{IMG_FMT_I420, 4, 0, true},
+      described{IMG_FMT_I420, 4, kSide / 2, true}, twoPlanes{IMG_FMT_I420, 4, 0, false},
+      cleared{IMG_FMT_I420, 2, 0, false};
+  const struct {
+    const char* name;
+    Layout key, others, output;
+    int result;
+  } cases[] = {{"I420", i420, i420, i420, 1},
+               {"I420 as setImginfo() lays it out", described, described, described, 1},
+               {"I420 into a two-plane output", i420, i420, nv21, 1},
+               {"an I420 frame among NV21 ones", nv21, i420, nv21, 1},
+               {"an I420 key frame without a third plane", twoPlanes, nv21, i420, 1},
+               {"an I420 output", nv21, nv21, i420, 1},
+               {"NV21", nv21, nv21, nv21, 0},
+               {"a cleared output, which receives the key frame's format", nv21, nv21, cleared, 0}};
+  for (const auto& [name, key, others, layout, result] : cases) {
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(testing::Message() << name << (kept ? ", kept engine" : ""));
+      std::vector<GuardedFrame> frames;
+      for (int i = 0; i < 3; ++i) frames.emplace_back(shots[i], i == kKey ? key : others);
+      GuardedFrame fused(Frame(kSide, kSide), layout);
+      std::vector<_tag_utils_IMAGEINFO> inputs;
+      for (const GuardedFrame& frame : frames) inputs.push_back(frame.describe());
+      _tag_utils_IMAGEINFO output = fused.describe();
+      const Bytes before = fused.bytes();
+
+      CMultiFusion engine;
+      if (kept) {
+        ASSERT_EQ(engine.Init(kSide, kSide, 3, kKey), 0);
+        for (const _tag_utils_IMAGEINFO& input : inputs) engine.setInputImage(&input);
+      }
+      std::vector<_tag_utils_IMAGEINFO*> pointers;
+      for (_tag_utils_IMAGEINFO& input : inputs) pointers.push_back(&input);
+      EXPECT_EQ(kept ? engine.process(&output)
+                     : doMultiFusionProcess(3, kSide, kSide, pointers.data(), &output, kKey),
+                result);
+      if (result == 0) {
+        EXPECT_TRUE(sameBytes(fused.bytes(), expected.fused.bytes));
+        EXPECT_EQ(output.format, IMG_FMT_NV21);
+        continue;
+      }
+      EXPECT_TRUE(sameBytes(fused.bytes(), before));
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(sameBytes(frames[i].bytes(), GuardedFrame(shots[i], frames[i].layout).bytes()));
+      }
+    }
+  }
 }
 
 TEST(Fusion, TakesItsFramesInOrderAndCanStartOver) {
@@ -385,12 +525,23 @@ TEST(Fusion, AFailureGivesAnErrorOrTheRightFrame) {
   EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
 }
 
-TEST(Fusion, LeavesTheIntegralImagesAndMasksUntouched) {
+/// The bytes of a field of /proc/self/status, such as "VmRSS:".
+double statusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string name; status >> name;) {
+    double kilobytes = 0;
+    if (name == field && status >> kilobytes) return kilobytes * 1024;
+  }
+  return -1;
+}
+
+TEST(Fusion, ARequestTouchesNoIntegralImageMaskOrWeightPlane) {
   if (kSlowBuild) GTEST_SKIP() << "sanitizers and emulators touch memory of their own accord";
-  Burst burst(burstWithObject(scene::photograph(2048, 1024), 5));
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(2048, 1024), 5);
+  Burst burst(shots);
   CMultiFusion engine;
   burst.loadInto(engine);
-  ASSERT_EQ(engine.process(&burst.output), 0);
+  ASSERT_EQ(fusion::OnePass::process(engine, &burst.output), 0);
   ASSERT_EQ(engine.iAlignNum, 5);
   const auto isUntouched = [](const void* planes, size_t bytes) {
     Bytes resident(bytes / sysconf(_SC_PAGESIZE));
@@ -399,6 +550,17 @@ TEST(Fusion, LeavesTheIntegralImagesAndMasksUntouched) {
   };
   EXPECT_TRUE(isUntouched(engine.pIntegral[0], size_t{4} * 5 * engine.iImgSize));
   EXPECT_TRUE(isUntouched(engine.pGhost[0], size_t{5} * engine.iImgSize));
+  EXPECT_TRUE(isUntouched(engine.pWeight[0], size_t{2} * 5 * engine.iImgSize));
+
+  // The request takes that road: its peak stays below what the masks alone would add.
+  Burst request(shots);
+  if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush))
+    GTEST_SKIP() << "no resetting the peak";
+  const double resident = statusBytes("VmRSS:");
+  ASSERT_EQ(request.fuse(), 0);
+  const double added = statusBytes("VmHWM:") - resident;
+  std::printf("a request added %.1f MB at its peak\n", added / (1 << 20));
+  EXPECT_LT(added, 5.0 * engine.iImgSize);
 }
 
 TEST(Fusion, LeavesASubclassItsOwnMembers) {

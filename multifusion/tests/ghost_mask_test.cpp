@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "multifusion/src/fusion/engine.h"
 #include "multifusion/tests/burst.h"
 #include "testing/bytes.h"
 #include "testing/faults.h"
@@ -122,20 +123,25 @@ TEST(GhostMask, RefusesAGridThatNoLongerFitsTheMasks) {
     }
   }
 
-  // The one pass keeps its grids apart from the masks, in rooms of the grid's size.
-  for (const bool changed : {false, true}) {
-    for (const auto& [name, change, detection, cleanUp] : cases) {
-      SCOPED_TRACE(testing::Message() << "process, " << name << ", " << changed);
-      CMultiFusion engine;
-      ASSERT_EQ(engine.Init(4000, 20, 2, 0), 0);
-      _tag_utils_IMAGEINFO frames[] = {key.describe(), key.describe()};
-      for (_tag_utils_IMAGEINFO& frame : frames) ASSERT_EQ(engine.setInputImage(&frame), 0);
-      if (changed) change(engine);
-      scene::Frame fused = flatFrame(4000, 20, 7);
-      _tag_utils_IMAGEINFO output = fused.describe();
-      const std::vector<uint8_t> before = fused.bytes;
-      EXPECT_EQ(engine.process(&output), changed ? 1 : 0);
-      EXPECT_EQ(fused.bytes == before, changed);
+  // The one pass keeps its grids apart from the masks, in rooms of the grid's size; process()
+  // runs the steps above.
+  for (const bool onePass : {false, true}) {
+    for (const bool changed : {false, true}) {
+      for (const auto& [name, change, detection, cleanUp] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (onePass ? "one pass, " : "process, ") << name << ", " << changed);
+        CMultiFusion engine;
+        ASSERT_EQ(engine.Init(4000, 20, 2, 0), 0);
+        _tag_utils_IMAGEINFO frames[] = {key.describe(), key.describe()};
+        for (_tag_utils_IMAGEINFO& frame : frames) ASSERT_EQ(engine.setInputImage(&frame), 0);
+        if (changed) change(engine);
+        scene::Frame fused = flatFrame(4000, 20, 7);
+        _tag_utils_IMAGEINFO output = fused.describe();
+        const std::vector<uint8_t> before = fused.bytes;
+        EXPECT_EQ(onePass ? fusion::OnePass::process(engine, &output) : engine.process(&output),
+                  changed ? 1 : 0);
+        EXPECT_EQ(fused.bytes == before, changed);
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
-// The names of the interface as hosts declare it, without const. Android binds every name that a
-// host references when the library loads, so each of these must exist even if it is never called.
-// Each one forwards to the const-correct function of the headers, which keeps its own name too.
+// The names of the interface as hosts declare it, without const, and with the files' bytes also as
+// unsigned char, as some hosts spell them. Android binds every name that a host references when
+// the library loads, so each of these must exist even if it is never called. Each one forwards to
+// the const-correct function of the headers, which keeps its own name too.
 //
 // Free functions are overloads that the headers do not show, so that a call with a null pointer
 // stays unambiguous. Methods cannot be added that way: their forms are functions that take the
@@ -121,6 +122,15 @@ ZEV_API int dumpfile(char* path, void* data, int length) {
 ZEV_API int dumpfile(char* path, Image* image) { return dumpfile(readOnly(path), readOnly(image)); }
 
 ZEV_API int readfile(char* path, void* buffer, int length) {
+  return readfile(readOnly(path), buffer, length);
+}
+
+// The bytes as unsigned char, as some hosts read a pointer to bytes.
+ZEV_API int dumpfile(char* path, unsigned char* data, int length) {
+  return dumpfile(readOnly(path), readOnly(data), length);
+}
+
+ZEV_API int readfile(char* path, unsigned char* buffer, int length) {
   return readfile(readOnly(path), buffer, length);
 }
 

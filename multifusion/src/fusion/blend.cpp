@@ -1,7 +1,6 @@
 // Combines the kept frames into the output: by ghost weights, or as a plain mean.
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "multifusion/src/fusion/blend_kernels.h"
@@ -165,18 +164,18 @@ void averageRows(const CMultiFusion& engine, int plane, RowBand rows,
 
 int CMultiFusion::doGetGhostWeight(int) {
   const StepTimer timer(kWeightSite);
-  if (!makeWeightPlanes()) return kCannotServe;
+  if (!pWeight[0]) return kCannotServe;
   return runStep(SMultiFusionJob::kWeigh, iJobNum);
 }
 
 int CMultiFusion::doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int) {
-  if (!makeWeightPlanes()) return kCannotServe;
+  if (!pWeight[0]) return kCannotServe;
   weighBand(*this, workerCount, workerIndex, weighByMasks);
   return kDone;
 }
 
 int CMultiFusion::doGetGhostWeightThread(int workerCount, int workerIndex, int) {
-  if (!makeWeightPlanes()) return kCannotServe;
+  if (!pWeight[0]) return kCannotServe;
   weighBand(*this, workerCount, workerIndex, [](auto masks, auto weights, size_t count) {
     plain::weighByMasks(masks, weights, count, 255);
   });
@@ -224,19 +223,13 @@ int CMultiFusion::fuseByGhosts(_tag_utils_IMAGEINFO* output) {
     const StepTimer timer(kGhostCleanUpSite);
     if (!ghosts.clean(*this)) return kCannotServe;
   }
-
-  // Weights made apart would not match the masks of this pass.
-  releaseWeightPlanes();
   {
     // The weights are made within the blend now; hosts still look for this line.
     const StepTimer weights(kWeightSite);
   }
   const StepTimer timer(kBlendSite);
-  // The blend writes every byte of planes 0 and 1; a third plane keeps the key frame's.
+  // The blend writes every byte of planes 0 and 1, which are all that the frames have.
   copyGeometry(inputImg[0], *output);
-  if (output->format == IMG_FMT_I420) {
-    std::memmove(output->plane[2], inputImg[0].plane[2], static_cast<size_t>(iImgSize) / 4);
-  }
   FusionJob job{*this, ghosts, maskRows, *output, jobCount};
   runJobs(parallel, weighAndBlendJob, &job, jobCount);
   return kDone;

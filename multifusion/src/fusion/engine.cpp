@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 
 #include "multifusion/src/step_timer.h"
 #include "utils/src/buffer.h"
@@ -80,7 +79,7 @@ int doMultiFusionProcess(int frameCount, int width, int height, _tag_utils_IMAGE
 
   const StepTimer timer(kRequestSite, start);
   for (int i = 0; i < frameCount; ++i) engine.setInputImage(inputs ? inputs[i] : nullptr);
-  const int result = engine.process(output);
+  const int result = OnePass::process(engine, output);
   if (result != kDone) logError("mfnr result failed error code = %d", result);
   return result;
 }
@@ -130,20 +129,12 @@ int CMultiFusion::Init(int width, int height, int frameCount, int keyIndex) {
 }
 
 bool CMultiFusion::allocatePlanes() {
+  // Pages that no step touches, such as the masks and weights on the one-pass road, cost nothing.
   return allocateSeries(pBlockParam, iFrameNum, areaOf(iBlockNumX, iBlockNumY)) &&
          allocateSeries(pIntegral, iFrameNum, iImgSize) &&
-         allocateSeries(pGhost, iFrameNum, maskSize(iWidth, iHeight));
+         allocateSeries(pGhost, iFrameNum, maskSize(iWidth, iHeight)) &&
+         allocateSeries(pWeight, iFrameNum, iImgSize);
 }
-
-bool CMultiFusion::makeWeightPlanes() {
-  // The jobs of a step may each be the first to ask.
-  static std::mutex making;
-  const std::lock_guard lock(making);
-  if (!pWeight[0] && pGhost[0]) allocateSeries(pWeight, iFrameNum, iImgSize);
-  return pWeight[0] != nullptr;
-}
-
-void CMultiFusion::releaseWeightPlanes() { releaseSeries(pWeight); }
 
 void CMultiFusion::releasePlanes() {
   releaseSeries(pBlockParam);
@@ -168,6 +159,15 @@ bool CMultiFusion::hasValidBurst() const {
   });
 }
 
+bool CMultiFusion::hasPairedChroma(const _tag_utils_IMAGEINFO* output) const {
+  const auto isI420 = [](const _tag_utils_IMAGEINFO& frame) {
+    return frame.format == IMG_FMT_I420;
+  };
+  // A cleared descriptor states format 0 too, but only an I420 frame has a third plane.
+  return std::none_of(inputImg, inputImg + iFrameNum, isI420) &&
+         !(isI420(*output) && output->plane[2]);
+}
+
 bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
   return output && output->plane[0] && output->plane[1] && isUnsetOrHolds(output->width, iWidth) &&
          isUnsetOrHolds(output->height, iHeight) && isUnsetOrHolds(output->pitch[0], iWidth);
@@ -178,13 +178,31 @@ bool CMultiFusion::canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const {
 }
 
 int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
+  return processWith(output, &CMultiFusion::fuseStepByStep);
+}
+
+int OnePass::process(CMultiFusion& engine, _tag_utils_IMAGEINFO* output) {
+  return engine.processWith(output, &CMultiFusion::fuseByGhosts);
+}
+
+int CMultiFusion::processWith(_tag_utils_IMAGEINFO* output,
+                              int (CMultiFusion::*fuse)(_tag_utils_IMAGEINFO*)) {
   if (iInputNum < 1) return kNoInput;
-  if (iInputNum < 2 || !canTakeKeyFrame(output)) return kCannotServe;
+  if (iInputNum < 2 || !canTakeKeyFrame(output) || !hasPairedChroma(output)) return kCannotServe;
   if (const int result = imageAlignGlobalAverageLight()) return result;
   if (iAlignNum < 2) return kNothingAligned;
-  if (const int result = fuseByGhosts(output)) return result;
+  if (const int result = (this->*fuse)(output)) return result;
   logError("mfnr result  success use img = %d", iAlignNum);
   return kDone;
+}
+
+int CMultiFusion::fuseStepByStep(_tag_utils_IMAGEINFO* output) {
+  if (const int result = doGetGhost()) return result;
+  if (const int result = doGhostPostprocess(0)) return result;
+  if (const int result = doGetGhostWeight(0)) return result;
+  // The blend writes every byte of planes 0 and 1, which are all that the frames have.
+  copyGeometry(inputImg[0], *output);
+  return fusionByWeight(output, 0);
 }
 
 namespace {

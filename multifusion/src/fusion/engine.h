@@ -77,6 +77,13 @@ class CleanGhosts {
   LinearResize enlarge_;
 };
 
+/// The road of doMultiFusionProcess(), whose engine no host sees.
+struct OnePass {
+  /// CMultiFusion::process() with steps 2 to 5 taken a band of rows at a time, which writes no
+  /// mask or weight plane: the same results and output bytes, in less memory and time.
+  static int process(CMultiFusion& engine, _tag_utils_IMAGEINFO* output);
+};
+
 /// Whether fusion can read the frame: it takes chroma as pairs in plane 1, which an I420 frame has
 /// in two planes of a quarter each.
 bool fusionCanTake(const _tag_utils_IMAGEINFO& frame);
