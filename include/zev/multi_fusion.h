@@ -4,7 +4,8 @@
 ///
 /// Frames are two-plane 4:2:0 (NV21 or NV12) of one size, with a width that is a multiple of 8, an
 /// even height, and pitches that equal the width or are 0. Their plane 1 holds width x height / 2
-/// bytes of interleaved chroma, so process() and doMultiFusionProcess() refuse IMG_FMT_I420 frames.
+/// bytes of interleaved chroma, so process(), doMultiFusionProcess() and
+/// CMultiFusion::FusionSimple() refuse IMG_FMT_I420 frames.
 #pragma once
 
 #include <cstdint>
@@ -141,7 +142,9 @@ class CMultiFusion {
   ZEV_API int AlignBlockThread(int, int frame);
 
   /// Instead of steps 2 to 5: the plain mean of the kept frames, inside a border of 32 pixels that
-  /// is the key frame's.
+  /// is the key frame's. It and FusionSimpleThread() give 1, with nothing written, when a kept
+  /// frame is I420 or the output is an IMG_FMT_I420 one with a third plane; a format of 0 without
+  /// one is taken as not yet set, as a cleared descriptor leaves it.
   ZEV_API int FusionSimple(_tag_utils_IMAGEINFO* output);
   ZEV_API int FusionSimpleThread(int workerCount, int workerIndex, _tag_utils_IMAGEINFO* output);
   /// A variant that leaves the chroma alone. No step uses it.

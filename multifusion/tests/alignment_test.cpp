@@ -213,6 +213,64 @@ TEST(BlockAlignment, ReadsNothingOutsideTheImageWhateverTheGrid) {
   }
 }
 
+/// The first block whose records differ, or -1.
+int firstDifference(const std::vector<SBlockAlignParam>& found,
+                    const std::vector<SBlockAlignParam>& expected) {
+  const auto fields = [](const SBlockAlignParam& block) {
+    return std::tuple(block.dx, block.dy, block.fWeight, block.sValid);
+  };
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (fields(found[i]) != fields(expected[i])) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST(BlockAlignment, NeedsNoHeightForTheEnginesGrid) {
+  // The engine passes the height, but hosts may pass anything. The integral images hold more rows
+  // than the frames, so that a search past their last row would find the moved rows and differ.
+  const struct {
+    int width, height;
+  } sizes[] = {{1920, 1080}, {138, 106}, {97, 81}};  // The middle one's margins are the radius.
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    CMultiFusion engine;
+    ASSERT_EQ(engine.Init(size.width, size.height, 2, 0), 0);
+    const int columns = engine.iBlockNumX, rows = engine.iBlockNumY;
+    if (size.width == 1920) {
+      EXPECT_EQ(std::tuple(columns, rows, engine.iBlockStartX, engine.iBlockStartY),
+                std::tuple(59, 33, 16, 12));
+    }
+    const Frame key = randomFrame(size.width, size.height + 8 + size.height % 2);
+    const Frame moved = [&] {  // At offset (-1, 5), but for a dark patch.
+      Frame frame = scene::shaken(key, 1, -5);
+      paint(frame, {size.width / 3, size.height / 3, 40, 40}, 0);
+      return frame;
+    }();
+    const auto keySums = integralOf(key);
+    for (const Frame* frame : {&key, &moved}) {
+      const auto sums = integralOf(*frame);
+      std::vector<SBlockAlignParam> expected(columns * rows);
+      int expectedUnmatched = 0;
+      for (int i = 0; i < columns * rows; ++i) {
+        expected[i] = modelBlock(sums, keySums, size.width, size.height,
+                                 engine.iBlockStartX + i % columns * 32,
+                                 engine.iBlockStartY + i / columns * 32, 32, 32, 5);
+        expectedUnmatched += expected[i].sValid == 0;
+      }
+      EXPECT_EQ(expectedUnmatched == 0, frame == &key);
+      for (const int height : {0, 1, 500, 1066, size.height, INT_MAX, -1, INT_MIN}) {
+        std::vector<SBlockAlignParam> results(columns * rows, SBlockAlignParam{9, 9, 9, 9});
+        EXPECT_EQ(
+            imageBlockAlign(sums.data(), keySums.data(), size.width, height, 32, 32, columns, rows,
+                            engine.iBlockStartX, engine.iBlockStartY, results.data(), 5),
+            expectedUnmatched)
+            << height;
+        EXPECT_EQ(firstDifference(results, expected), -1) << height;
+      }
+    }
+  }
+}
+
 TEST(BlockAlignment, DropsFramesByTheKeyFramesAllowance) {
   // At this size the allowance is 16 blocks. Frame 1 has 19 unmatched and frame 2 has 16.
   std::vector<Frame> shots(3, flatFrame(1920, 1080, 100));

@@ -241,5 +241,60 @@ TEST(Blend, AveragesInsideABorderOfTheKeyFrame) {
   }
 }
 
+TEST(Blend, AveragesTwoPlaneFramesOnly) {
+  // I420 chroma in planes of their own, so that AddressSanitizer sees a step past them.
+  constexpr int kWidth = 80, kHeight = 96, kQuarter = kWidth * kHeight / 4;
+  enum Output { kCleared, kWithThirdPlane, kI420 };
+  const struct {
+    const char* name;
+    bool keyIsI420, otherIsI420;
+    Output output;
+  } cases[] = {{"two-plane frames", false, false, kCleared},
+               {"an output with room for a third plane", false, false, kWithThirdPlane},
+               {"an I420 key frame", true, false, kWithThirdPlane},
+               {"another I420 frame", false, true, kCleared},
+               {"an I420 output", false, false, kI420}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Burst burst({flatFrame(kWidth, kHeight, 100), flatFrame(kWidth, kHeight, 103)});
+    Bytes chroma[2][2];
+    for (const int k : {0, 1}) {
+      if (!(k == 0 ? c.keyIsI420 : c.otherIsI420)) continue;
+      _tag_utils_IMAGEINFO& frame = burst.inputs[k];
+      frame.format = IMG_FMT_I420;
+      for (const int plane : {1, 2}) {
+        chroma[k][plane - 1] = Bytes(kQuarter, frame.plane[0][0]);
+        frame.plane[plane] = chroma[k][plane - 1].data();
+      }
+    }
+    Bytes u(kQuarter, 7), v(kQuarter, 7);
+    if (c.output != kCleared) burst.output.plane[2] = v.data();
+    if (c.output == kWithThirdPlane) burst.output.format = IMG_FMT_NV21;
+    if (c.output == kI420) burst.output.plane[1] = u.data();
+    const _tag_utils_IMAGEINFO output = burst.output;
+    const Bytes fused = burst.fused.bytes;
+    CMultiFusion engine;
+    burst.alignIn(engine);
+
+    const bool taken = !c.keyIsI420 && !c.otherIsI420 && c.output != kI420;
+    EXPECT_EQ(engine.FusionSimpleThread(1, 0, &burst.output), taken ? 0 : 1);
+    burst.fused.bytes = fused;
+    EXPECT_EQ(engine.FusionSimple(&burst.output), taken ? 0 : 1);
+    EXPECT_EQ(v, Bytes(kQuarter, 7));
+    if (taken) {
+      Frame expected = burst.frames[0];
+      paint(expected, {32, 32, kWidth - 64, kHeight - 64}, 101);
+      paint(expected, {32, kHeight + 16, kWidth - 64, kHeight / 2 - 32}, 101);
+      EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.bytes));
+      EXPECT_EQ(burst.output.format, IMG_FMT_NV21);
+      continue;
+    }
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, fused));
+    EXPECT_EQ(std::tuple(burst.output.format, burst.output.width, burst.output.pitch[0]),
+              std::tuple(output.format, output.width, output.pitch[0]));
+    EXPECT_EQ(u, Bytes(kQuarter, 7));
+  }
+}
+
 }  // namespace
 }  // namespace zev::test

@@ -121,20 +121,26 @@ TEST(BoxKernels, DivideEdgeBoxesAsThePlainTwin) {
   });
 }
 
-TEST(BlockAverage, AveragesEachBoxAndThePlane) {
+TEST(BlockAverage, AveragesEachBoxAndThePlaneAlsoInPlace) {
   for (const Shape packed : kAwkwardShapes) {
-    for (const int kernel : {-5, -1, 0, 1, 2, 3, 8, 15, 200}) {
+    for (const int kernel : {-70, -5, -2, -1, 0, 1, 2, 3, 8, 15, 200}) {
       SCOPED_TRACE(testing::Message() << packed << " kernel " << kernel);
       const Shape shape = padded(packed);
       const Bytes source = randomBytes(shape.size(), 1);
       const Bytes expected = averaged(source, shape, kernel);
+      const Bytes expectedInPlace =
+          painted(source, shape, [&](int x, int y) { return expected[shape.offset(x, y)]; });
       forEachSimdTarget([&] {
-        Bytes target(shape.size(), kUnwritten);
-        int mean = -1;
+        Bytes target(shape.size(), kUnwritten), plane = source;
+        int mean = -1, meanInPlace = -1;
         BlockAverage(source.data(), target.data(), &mean, shape.width, shape.stride, shape.height,
                      kernel);
+        BlockAverage(plane.data(), plane.data(), &meanInPlace, shape.width, shape.stride,
+                     shape.height, kernel);
         EXPECT_TRUE(sameBytes(target, expected));
+        EXPECT_TRUE(sameBytes(plane, expectedInPlace));
         EXPECT_EQ(mean, meanOf(source, shape));
+        EXPECT_EQ(meanInPlace, meanOf(source, shape));
       });
     }
   }

@@ -283,23 +283,6 @@ TEST(Fusion, WritesAnyOutputThatHoldsTheFrame) {
   }
 }
 
-TEST(Fusion, GivesAnI420OutputTheKeyFramesThirdPlane) {
-  const std::vector<Frame> shots = burstWithObject(scene::photograph(160, 120), 3);
-  const size_t quarter = shots[0].area() / 4;
-  Burst burst(shots);
-  for (auto& input : burst.inputs) input.format = IMG_FMT_I420;
-  for (auto& input : burst.inputs) input.plane[2] = input.plane[1] + quarter;
-  Bytes third(quarter);
-  burst.output.plane[2] = third.data();
-  CMultiFusion engine;
-  burst.loadInto(engine, 1);
-  ASSERT_EQ(engine.imageAlignGlobalAverageLight(), 0);
-  ASSERT_EQ(engine.FusionSimple(&burst.output), 0);
-  EXPECT_EQ(burst.output.format, IMG_FMT_I420);
-  const uint8_t* keyThird = shots[1].chroma() + quarter;
-  EXPECT_TRUE(sameBytes(third, Bytes(keyThird, keyThird + quarter)));
-}
-
 /// How a test lays out a 4:2:0 frame: plane 1 of a `chromaShare`th of the area, and a third plane
 /// of that size or none.
 struct Layout {
@@ -364,9 +347,12 @@ TEST(Fusion, RefusesI420AndStaysInsideEachPlane) {
                {"an I420 output", nv21, nv21, i420, 1},
                {"NV21", nv21, nv21, nv21, 0},
                {"a cleared output, which receives the key frame's format", nv21, nv21, cleared, 0}};
+  enum Road { kRequest, kKeptEngine, kPlainMean };
   for (const auto& [name, key, others, layout, result] : cases) {
-    for (const bool kept : {false, true}) {
-      SCOPED_TRACE(testing::Message() << name << (kept ? ", kept engine" : ""));
+    for (const Road road : {kRequest, kKeptEngine, kPlainMean}) {
+      const bool kept = road != kRequest;
+      SCOPED_TRACE(testing::Message() << name << (kept ? ", kept engine" : "")
+                                      << (road == kPlainMean ? ", plain mean" : ""));
       std::vector<GuardedFrame> frames;
       for (int i = 0; i < 3; ++i) frames.emplace_back(shots[i], i == kKey ? key : others);
       GuardedFrame fused(Frame(kSide, kSide), layout);
@@ -382,11 +368,18 @@ TEST(Fusion, RefusesI420AndStaysInsideEachPlane) {
       }
       std::vector<_tag_utils_IMAGEINFO*> pointers;
       for (_tag_utils_IMAGEINFO& input : inputs) pointers.push_back(&input);
-      EXPECT_EQ(kept ? engine.process(&output)
-                     : doMultiFusionProcess(3, kSide, kSide, pointers.data(), &output, kKey),
-                result);
+      if (road == kPlainMean) {
+        engine.imageAlignGlobalAverageLight();
+        EXPECT_EQ(engine.FusionSimple(&output), result);
+      } else {
+        EXPECT_EQ(kept ? engine.process(&output)
+                       : doMultiFusionProcess(3, kSide, kSide, pointers.data(), &output, kKey),
+                  result);
+      }
       if (result == 0) {
-        EXPECT_TRUE(sameBytes(fused.bytes(), expected.fused.bytes));
+        // The plain mean leaves a border of 32 pixels, which is all there is at this size.
+        const Bytes& fusedBytes = road == kPlainMean ? shots[kKey].bytes : expected.fused.bytes;
+        EXPECT_TRUE(sameBytes(fused.bytes(), fusedBytes));
         EXPECT_EQ(output.format, IMG_FMT_NV21);
         continue;
       }

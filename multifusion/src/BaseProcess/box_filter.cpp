@@ -161,11 +161,11 @@ bool boxFilter(ConstPlane source, Reach reach, Plane means, BoxDivision division
   if (sampleSum) *sampleSum = 0;
   if (source.empty()) return true;
   if (reach.after < 0) {
-    if (!filterCrossedBoxes(source, reach, means, division)) return false;
+    // The means may be written over the source, so its samples are summed first.
     for (int y = 0; sampleSum && y < source.height; ++y) {
       *sampleSum += sumSamples(source.row(y), source.width);
     }
-    return true;
+    return filterCrossedBoxes(source, reach, means, division);
   }
   Buffer<uint8_t> original;
   if (!endsBefore(source, means) && !endsBefore(means, source)) {

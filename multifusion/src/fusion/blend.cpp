@@ -143,6 +143,13 @@ RowBand averageBand(int workerCount, int workerIndex, int height) {
   return {begin, isLast ? height - kAverageBorder : std::min(begin + chunk, height)};
 }
 
+/// Whether the kept frames and the output have their chroma in pairs, as the mean takes it.
+bool canAverageChroma(const CMultiFusion& engine, const _tag_utils_IMAGEINFO* output) {
+  const int kept = std::clamp(engine.iAlignNum, 0, CMultiFusion::kMaxFrames);
+  return output && fusionCanWrite(*output) &&
+         std::all_of(engine.alignImg, engine.alignImg + kept, fusionCanTake);
+}
+
 void averageRows(const CMultiFusion& engine, int plane, RowBand rows,
                  const _tag_utils_IMAGEINFO& output) {
   const int columns = engine.iWidth - 2 * kAverageBorder;
@@ -233,7 +240,7 @@ int CMultiFusion::fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* /*output*/, i
 }
 
 int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
-  if (iAlignNum < 1 || !canTakeKeyFrame(output)) return kCannotServe;
+  if (iAlignNum < 1 || !canWrite(output) || !canAverageChroma(*this, output)) return kCannotServe;
   const StepTimer timer(kAverageSite);
   imgCopy(&inputImg[0], output);
   return runStep(SMultiFusionJob::kAverage, iJobNum, output);
@@ -241,6 +248,7 @@ int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
 
 int CMultiFusion::FusionSimpleThread(int workerCount, int workerIndex,
                                      _tag_utils_IMAGEINFO* output) {
+  if (!canAverageChroma(*this, output)) return kCannotServe;
   if (const int result = FusionSimpleThreadNeon(workerCount, workerIndex, output)) return result;
   const RowBand band = averageBand(workerCount, workerIndex, iHeight);
   averageRows(*this, kChroma, {band.begin / 2, band.end / 2}, *output);

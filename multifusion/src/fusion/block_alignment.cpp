@@ -2,6 +2,7 @@
 // frame's.
 
 #include <algorithm>
+#include <climits>
 
 #include "multifusion/src/fusion/engine.h"
 #include "multifusion/src/integral_image.h"
@@ -68,13 +69,30 @@ int allowanceFor(int blocksPerRow, int blockRows, int32_t widening) {
   return std::max(truncateToInt(factor * static_cast<float>(base)), kSmallestAllowance);
 }
 
+/// The rows of the images. The engine passes their height, but a host may pass anything, so for a
+/// grid centred across the pitch, as Init() lays it out, the grid tells: centred down the images
+/// too, it has as many rows below it as above, or one more for an odd height. A height is taken
+/// as given only when it reaches below such a grid and no further. For any other grid it is.
+int rowsOf(int pitch, int height, int blockWidth, int blockHeight, int blocksPerRow, int blockRows,
+           int firstX, int firstY) {
+  const int64_t gridRows = int64_t{blockRows} * blockHeight;
+  const int64_t centredX = (int64_t{pitch} - int64_t{blocksPerRow} * blockWidth) / 2;
+  if (firstX != centredX) return std::max(height, 0);
+  const int64_t lowestCorner = std::max<int64_t>(firstY, firstY + gridRows);
+  const int64_t centredRows = 2 * int64_t{firstY} + gridRows;
+  const bool isOwn = height > lowestCorner && height <= centredRows + 1;
+  return static_cast<int>(std::clamp<int64_t>(isOwn ? height : centredRows, 0, INT_MAX));
+}
+
 }  // namespace
 
 int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch, int height,
                     int blockWidth, int blockHeight, int blocksPerRow, int blockRows, int firstX,
                     int firstY, SBlockAlignParam* results, int radius) {
   if (blocksPerRow < 1 || blockRows < 1) return 0;
-  const Integral frame = asIntegral(frameIntegral, std::max(pitch, 0), std::max(height, 0));
+  const int rows =
+      rowsOf(pitch, height, blockWidth, blockHeight, blocksPerRow, blockRows, firstX, firstY);
+  const Integral frame = asIntegral(frameIntegral, std::max(pitch, 0), rows);
   const Integral key = asIntegral(keyIntegral, frame.width, frame.height);
 
   int unmatched = 0;

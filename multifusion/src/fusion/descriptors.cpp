@@ -2,9 +2,18 @@
 
 #include <cstring>
 
+#include "multifusion/src/fusion/engine.h"
 #include "utils/src/descriptor.h"
 #include "utils/src/numeric.h"
 #include "zev/multi_fusion.h"
+
+bool zev::fusion::fusionCanTake(const _tag_utils_IMAGEINFO& frame) {
+  return frame.format != IMG_FMT_I420;
+}
+
+bool zev::fusion::fusionCanWrite(const _tag_utils_IMAGEINFO& output) {
+  return fusionCanTake(output) || !output.plane[2];
+}
 
 void imgCopy(const _tag_utils_IMAGEINFO* source, _tag_utils_IMAGEINFO* target) {
   if (!source || !target) return;

@@ -160,12 +160,7 @@ bool CMultiFusion::hasValidBurst() const {
 }
 
 bool CMultiFusion::hasPairedChroma(const _tag_utils_IMAGEINFO* output) const {
-  const auto isI420 = [](const _tag_utils_IMAGEINFO& frame) {
-    return frame.format == IMG_FMT_I420;
-  };
-  // A cleared descriptor states format 0 too, but only an I420 frame has a third plane.
-  return std::none_of(inputImg, inputImg + iFrameNum, isI420) &&
-         !(isI420(*output) && output->plane[2]);
+  return std::all_of(inputImg, inputImg + iFrameNum, fusionCanTake) && fusionCanWrite(*output);
 }
 
 bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {

@@ -84,6 +84,14 @@ struct OnePass {
   static int process(CMultiFusion& engine, _tag_utils_IMAGEINFO* output);
 };
 
+/// Whether fusion can read the frame: it takes chroma as pairs in plane 1, which an I420 frame has
+/// in two planes of a quarter each.
+bool fusionCanTake(const _tag_utils_IMAGEINFO& frame);
+
+/// Whether fusion can write its chroma pairs into the output's plane 1. A cleared descriptor states
+/// the I420 format too, but only an I420 output has a third plane.
+bool fusionCanWrite(const _tag_utils_IMAGEINFO& output);
+
 /// How far apart two box sums are, also when they have wrapped.
 inline int64_t distanceOf(uint32_t a, uint32_t b) { return std::min(a - b, b - a); }
 
