@@ -4,8 +4,8 @@
 ///
 /// Frames are two-plane 4:2:0 (NV21 or NV12) of one size, with a width that is a multiple of 8, an
 /// even height, and pitches that equal the width or are 0. Their plane 1 holds width x height / 2
-/// bytes of interleaved chroma, so process(), doMultiFusionProcess() and
-/// CMultiFusion::FusionSimple() refuse IMG_FMT_I420 frames.
+/// bytes of interleaved chroma, so every call that reads or writes chroma refuses IMG_FMT_I420
+/// frames with 1, touching nothing: the requests, the alignment, and both blends.
 #pragma once
 
 #include <cstdint>
@@ -98,7 +98,8 @@ class CMultiFusion {
   /// @return As doMultiFusionProcess(); also 1 when frames are still missing, 3 when none was set.
   ZEV_API int process(_tag_utils_IMAGEINFO* output);
 
-  /// Step 1: shifts the frames onto the key frame, and lists those that fit in `alignImg`.
+  /// Step 1: shifts the frames onto the key frame, and lists those that fit in `alignImg`. It and
+  /// its jobs give 1, with nothing shifted, for frames that are not as described above.
   ZEV_API int imageAlignGlobalAverageLight();
   ZEV_API int AlignGlobalThread(int, int slot);
   /// 1 to keep a frame: matched and shifted by up to 31 pixels, or unmatched and by up to 15.
@@ -124,7 +125,7 @@ class CMultiFusion {
   ZEV_API int doGetGhostWeightThread(int workerCount, int workerIndex, int);
 
   /// Step 5: writes the weighted average into the planes of `output`, by the weights that step 4
-  /// left. Gives 1 when Init() has made no weight planes.
+  /// left. Gives 1 when Init() has made no weight planes, and refuses I420 as FusionSimple() does.
   ZEV_API int fusionByWeight(_tag_utils_IMAGEINFO* output, int);
   ZEV_API int fusionByWeightThreadNeon(int workerCount, int workerIndex,
                                        _tag_utils_IMAGEINFO* output, int);
@@ -195,11 +196,10 @@ class CMultiFusion {
   /// fuseStepByStep(), with no mask or weight plane written. @return 0, or 1 with the output
   /// untouched.
   int fuseByGhosts(_tag_utils_IMAGEINFO* output);
+  /// Also whether every frame holds interleaved chroma: none is in IMG_FMT_I420.
   bool hasValidBurst() const;
-  /// Whether the frames, and the output, hold interleaved chroma: none is in IMG_FMT_I420.
-  bool hasPairedChroma(const _tag_utils_IMAGEINFO* output) const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
-  /// Also room for the third plane of an I420 key frame.
+  /// Also whether the output takes interleaved chroma.
   bool canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const;
   int runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output = nullptr);
 };

@@ -257,14 +257,18 @@ TEST(Blend, AveragesTwoPlaneFramesOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Burst burst({flatFrame(kWidth, kHeight, 100), flatFrame(kWidth, kHeight, 103)});
+    // The alignment refuses I420 frames, so they are put in the kept list that it made.
+    CMultiFusion engine;
+    burst.alignIn(engine);
     Bytes chroma[2][2];
     for (const int k : {0, 1}) {
       if (!(k == 0 ? c.keyIsI420 : c.otherIsI420)) continue;
-      _tag_utils_IMAGEINFO& frame = burst.inputs[k];
-      frame.format = IMG_FMT_I420;
-      for (const int plane : {1, 2}) {
-        chroma[k][plane - 1] = Bytes(kQuarter, frame.plane[0][0]);
-        frame.plane[plane] = chroma[k][plane - 1].data();
+      for (_tag_utils_IMAGEINFO* frame : {&engine.inputImg[k], &engine.alignImg[k]}) {
+        frame->format = IMG_FMT_I420;
+        for (const int plane : {1, 2}) {
+          chroma[k][plane - 1] = Bytes(kQuarter, frame->plane[0][0]);
+          frame->plane[plane] = chroma[k][plane - 1].data();
+        }
       }
     }
     Bytes u(kQuarter, 7), v(kQuarter, 7);
@@ -273,10 +277,12 @@ TEST(Blend, AveragesTwoPlaneFramesOnly) {
     if (c.output == kI420) burst.output.plane[1] = u.data();
     const _tag_utils_IMAGEINFO output = burst.output;
     const Bytes fused = burst.fused.bytes;
-    CMultiFusion engine;
-    burst.alignIn(engine);
 
     const bool taken = !c.keyIsI420 && !c.otherIsI420 && c.output != kI420;
+    // The weighted blend takes the chroma in pairs too.
+    if (!taken) {
+      EXPECT_EQ(engine.fusionByWeightThreadNeon(1, 0, &burst.output, 0), 1);
+    }
     EXPECT_EQ(engine.FusionSimpleThread(1, 0, &burst.output), taken ? 0 : 1);
     burst.fused.bytes = fused;
     EXPECT_EQ(engine.FusionSimple(&burst.output), taken ? 0 : 1);

@@ -328,8 +328,9 @@ struct GuardedFrame {
 };
 
 TEST(Fusion, RefusesI420AndStaysInsideEachPlane) {
-  constexpr int kSide = 64, kKey = 1;
-  const std::vector<Frame> shots = randomBurst(kSide, kSide, 3, 8);
+  constexpr int kSide = 128, kKey = 1;
+  // Shaken, so that an alignment which took a frame would shift it.
+  const std::vector<Frame> shots = scene::burst(scene::photograph(kSide, kSide), 3, 2);
   Burst expected(shots);
   ASSERT_EQ(expected.fuse(kKey), 0);
   const Layout nv21{IMG_FMT_NV21, 2, kSide, false}, i420{IMG_FMT_I420, 4, 0, true},
@@ -369,8 +370,11 @@ TEST(Fusion, RefusesI420AndStaysInsideEachPlane) {
       std::vector<_tag_utils_IMAGEINFO*> pointers;
       for (_tag_utils_IMAGEINFO& input : inputs) pointers.push_back(&input);
       if (road == kPlainMean) {
-        engine.imageAlignGlobalAverageLight();
+        // Frames that it may take are shifted, whatever becomes of the output.
+        const bool takesFrames = key.format != IMG_FMT_I420 && others.format != IMG_FMT_I420;
+        EXPECT_EQ(engine.imageAlignGlobalAverageLight(), takesFrames ? 0 : 1);
         EXPECT_EQ(engine.FusionSimple(&output), result);
+        if (takesFrames) continue;
       } else {
         EXPECT_EQ(kept ? engine.process(&output)
                        : doMultiFusionProcess(3, kSide, kSide, pointers.data(), &output, kKey),

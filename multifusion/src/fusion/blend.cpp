@@ -143,8 +143,8 @@ RowBand averageBand(int workerCount, int workerIndex, int height) {
   return {begin, isLast ? height - kAverageBorder : std::min(begin + chunk, height)};
 }
 
-/// Whether the kept frames and the output have their chroma in pairs, as the mean takes it.
-bool canAverageChroma(const CMultiFusion& engine, const _tag_utils_IMAGEINFO* output) {
+/// Whether the kept frames and the output have their chroma in pairs, as the blends take it.
+bool pairsChroma(const CMultiFusion& engine, const _tag_utils_IMAGEINFO* output) {
   const int kept = std::clamp(engine.iAlignNum, 0, CMultiFusion::kMaxFrames);
   return output && fusionCanWrite(*output) &&
          std::all_of(engine.alignImg, engine.alignImg + kept, fusionCanTake);
@@ -189,14 +189,18 @@ int CMultiFusion::fusionByWeight(_tag_utils_IMAGEINFO* output, int) {
 
 int CMultiFusion::fusionByWeightThreadNeon(int workerCount, int workerIndex,
                                            _tag_utils_IMAGEINFO* output, int) {
-  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output)) return kCannotServe;
+  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output) || !pairsChroma(*this, output)) {
+    return kCannotServe;
+  }
   blendBand(*this, rowBand(workerCount, workerIndex, iHeight), *output, blendByWeights);
   return kDone;
 }
 
 int CMultiFusion::fusionByWeightThread(int workerCount, int workerIndex,
                                        _tag_utils_IMAGEINFO* output, int) {
-  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output)) return kCannotServe;
+  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output) || !pairsChroma(*this, output)) {
+    return kCannotServe;
+  }
   blendBand(*this, rowBand(workerCount, workerIndex, iHeight), *output,
             [](auto chroma, auto weights, uint8_t* target, size_t count) {
               plain::blendByWeights(chroma, weights, target, count, 2);
@@ -240,7 +244,7 @@ int CMultiFusion::fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* /*output*/, i
 }
 
 int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
-  if (iAlignNum < 1 || !canWrite(output) || !canAverageChroma(*this, output)) return kCannotServe;
+  if (iAlignNum < 1 || !canWrite(output) || !pairsChroma(*this, output)) return kCannotServe;
   const StepTimer timer(kAverageSite);
   imgCopy(&inputImg[0], output);
   return runStep(SMultiFusionJob::kAverage, iJobNum, output);
@@ -248,7 +252,7 @@ int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
 
 int CMultiFusion::FusionSimpleThread(int workerCount, int workerIndex,
                                      _tag_utils_IMAGEINFO* output) {
-  if (!canAverageChroma(*this, output)) return kCannotServe;
+  if (!pairsChroma(*this, output)) return kCannotServe;
   if (const int result = FusionSimpleThreadNeon(workerCount, workerIndex, output)) return result;
   const RowBand band = averageBand(workerCount, workerIndex, iHeight);
   averageRows(*this, kChroma, {band.begin / 2, band.end / 2}, *output);

@@ -154,13 +154,10 @@ int CMultiFusion::setInputImage(const _tag_utils_IMAGEINFO* frame) {
 bool CMultiFusion::hasValidBurst() const {
   if (iInputNum < 1 || iWidth % kWidthMultiple != 0 || iHeight % 2 != 0) return false;
   return std::all_of(inputImg, inputImg + iFrameNum, [this](const _tag_utils_IMAGEINFO& frame) {
-    return frame.plane[0] && frame.plane[1] && frame.width == iWidth && frame.height == iHeight &&
-           isUnsetOr(frame.pitch[0], iWidth) && isUnsetOr(frame.pitch[1], iWidth);
+    return fusionCanTake(frame) && frame.plane[0] && frame.plane[1] && frame.width == iWidth &&
+           frame.height == iHeight && isUnsetOr(frame.pitch[0], iWidth) &&
+           isUnsetOr(frame.pitch[1], iWidth);
   });
-}
-
-bool CMultiFusion::hasPairedChroma(const _tag_utils_IMAGEINFO* output) const {
-  return std::all_of(inputImg, inputImg + iFrameNum, fusionCanTake) && fusionCanWrite(*output);
 }
 
 bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
@@ -169,7 +166,7 @@ bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
 }
 
 bool CMultiFusion::canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const {
-  return canWrite(output) && (inputImg[0].format != IMG_FMT_I420 || output->plane[2]);
+  return canWrite(output) && fusionCanWrite(*output);
 }
 
 int CMultiFusion::process(_tag_utils_IMAGEINFO* output) {
@@ -183,7 +180,7 @@ int OnePass::process(CMultiFusion& engine, _tag_utils_IMAGEINFO* output) {
 int CMultiFusion::processWith(_tag_utils_IMAGEINFO* output,
                               int (CMultiFusion::*fuse)(_tag_utils_IMAGEINFO*)) {
   if (iInputNum < 1) return kNoInput;
-  if (iInputNum < 2 || !canTakeKeyFrame(output) || !hasPairedChroma(output)) return kCannotServe;
+  if (iInputNum < 2 || !canTakeKeyFrame(output)) return kCannotServe;
   if (const int result = imageAlignGlobalAverageLight()) return result;
   if (iAlignNum < 2) return kNothingAligned;
   if (const int result = (this->*fuse)(output)) return result;
