@@ -164,17 +164,15 @@ int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode == JPG_LAYER_STREAM) {
     // Coded MCUs come from the source that the encoder was made from, in the source's order.
-    encoder->boundLayer = -1;
     JpgWriteProp run = *request;
     run.buffers = encoder->source;
     const int result = JpgEncStreamLayer(encoder, &run);
     request->count = run.count;
     return result;
   }
-  const bool ownPlanes = request->mode == encoder->boundLayer;
-  const bool bound = ownPlanes && isBound(*encoder, request->mode);
-  // The planes lie at this run's first MCU, so they serve no other call.
-  encoder->boundLayer = -1;
+  // The host's planes hold each run from their top left, so they serve every run until it binds
+  // others. Those of the rows of a JpgEncoderScanlines() call serve no run.
+  const bool bound = request->mode == encoder->boundLayer && isBound(*encoder, request->mode);
   return codeRun(
       *encoder, request->count, bound ? JPG_OK : JPG_ERR_UNSUPPORTED,
       [&](int column, int row) { return codeMcu(*encoder, request->mode, column, row); });
