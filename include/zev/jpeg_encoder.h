@@ -60,7 +60,9 @@ enum {
   /// Nothing is written outside an image of the size reported when the planes were set. A later
   /// scale, size or subsampling with a larger preview size, or rows of an unknown height beyond
   /// it, lets the planes go: the preview stops, and the rows go on being coded, until planes are
-  /// set again.
+  /// set again. Before the first rows of an unknown height the size has no rows: planes set then
+  /// must hold the preview of every row that the host will hand in, and receive them all, until
+  /// the scale, the size or the subsampling changes.
   JPG_ENC_PROP_PREVIEW_PLANES = 0x2006,
   JPG_ENC_PROP_SIZE = 0x2007,              ///< JpgSizeValue, [header].
   JPG_ENC_PROP_RESTART_INTERVAL = 0x2008,  ///< int64_t, [header]: 0 to 65535 MCUs.

@@ -168,7 +168,8 @@ struct JpgEncContext {
   /// MCUs meanwhile, nor begin or end a frame.
   int32_t coding;
   /// What the bound preview planes hold of each component: samples a row, and rows of its preview
-  /// pitch. Luma's are the preview size they were bound for; all are 0 without planes.
+  /// pitch. Luma's are the preview size they were bound for; all are 0 without planes. The rows
+  /// are INT32_MAX for planes bound before the first rows of an unknown height.
   int32_t previewRoomColumns[3];
   int32_t previewRoomRows[3];
   /// The writer's AC codes joined to their values, by table id, value from -32 to 31, and run.
