@@ -47,10 +47,12 @@ enum {
   /// are not copied, and must stay valid until the header is written. In continuation mode they
   /// go into each header that a later change of quality writes, and must stay valid for those.
   JPG_ENC_PROP_EXIF = 0x2002,
-  /// JpgProgressValue. The hook is called after each MCU row. From within it, a change of the
-  /// quality, the size or the subsampling, a trailer, and any call that binds or codes input give
-  /// JPG_ERR_UNSUPPORTED and change nothing: the rows of the call go on as they began. Such a
-  /// change can be made once the call has returned. The preview's scale and planes may change.
+  /// JpgProgressValue. The hook is called after each MCU row, and with 100 once the call has
+  /// coded its rows. From within it, a change of the quality, the size or the subsampling, and any
+  /// call that binds or codes input give JPG_ERR_UNSUPPORTED and change nothing: the rows of the
+  /// call go on as they began. Such a change can be made once the call has returned. A trailer is
+  /// refused likewise while the call has MCUs to come; once it has coded its last, the hook may
+  /// end the file as the host could after the call. The preview's scale and planes may change.
   JPG_ENC_PROP_PROGRESS = 0x2003,
   /// uint64_t or int32_t: the divisor 1, 2, 4 or 8, or 0 for none.
   JPG_ENC_PROP_PREVIEW_SCALE = 0x2004,

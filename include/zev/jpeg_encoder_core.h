@@ -164,8 +164,9 @@ struct JpgEncContext {
   int32_t rowsBound;
   /// Whether MCUs have been coded since the file's first header was written.
   int32_t rowsCoded;
-  /// Non-zero while a call codes MCUs. The hooks that it calls may not move, resize or bind its
-  /// MCUs meanwhile, nor begin or end a frame.
+  /// Non-zero while a call codes MCUs: 1 while it has MCUs to come, and 2 once it has coded its
+  /// last and calls the progress hook. The hooks that it calls may not move, resize or bind its
+  /// MCUs meanwhile, nor begin a frame, nor end one before 2.
   int32_t coding;
   /// What the bound preview planes hold of each component: samples a row, and rows of its preview
   /// pitch. Luma's are the preview size they were bound for; all are 0 without planes. The rows

@@ -13,9 +13,11 @@ namespace {
 /// Marks the encoder as coding for as long as it lives, for the hooks that coding calls.
 class CodingScope {
  public:
-  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) { encoder_.coding = 1; }
+  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) {
+    encoder_.coding = kCodingMcus;
+  }
   CodingScope(const CodingScope&) = delete;
-  ~CodingScope() { encoder_.coding = 0; }
+  ~CodingScope() { encoder_.coding = kIdle; }
 
  private:
   JpgEncContext& encoder_;
@@ -41,6 +43,7 @@ int codeMcuRows(JpgEncContext& encoder, int count) {
     for (int column = 0; column < encoder.mcusPerRow; ++column) {
       if (const int result = codeMcu(encoder, encoder.layer, column, row)) return result;
     }
+    if (row + 1 == count) encoder.coding = kMcusCoded;
     if (isCancelled(encoder, encoder.mcuRow * 100 / encoder.mcuRows)) return JPG_ERR_CANCELLED;
   }
   return isCancelled(encoder, 100) ? JPG_ERR_CANCELLED : JPG_OK;

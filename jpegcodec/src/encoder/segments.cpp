@@ -179,7 +179,9 @@ void JpgEncWriteSOS(JpgEncContext* encoder) {
 int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
   if (encoder->trailerWritten || encoder->failure) return encoder->failure;
-  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
+  // Once a call has coded its last MCU, its progress hook may end the file as the host could
+  // after the call; before, the end would fall among the call's MCUs.
+  if (encoder->coding == kCodingMcus) return JPG_ERR_UNSUPPORTED;
   // Without a header there is no file to end yet, and the rows may still begin one. A header
   // written at creation is no more than that. Nor is an image ended while its rows may still come.
   if (!encoder->headerWritten || (encoder->continuation && !encoder->rowsCoded) ||
