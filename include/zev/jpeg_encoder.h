@@ -47,10 +47,12 @@ enum {
   /// are not copied, and must stay valid until the header is written. In continuation mode they
   /// go into each header that a later change of quality writes, and must stay valid for those.
   JPG_ENC_PROP_EXIF = 0x2002,
-  /// JpgProgressValue. The hook is called after each MCU row. From within it, a change of the
-  /// quality, the size or the subsampling, a trailer, and any call that binds or codes input give
-  /// JPG_ERR_UNSUPPORTED and change nothing: the rows of the call go on as they began. Such a
-  /// change can be made once the call has returned. The preview's scale and planes may change.
+  /// JpgProgressValue. The hook is called after each MCU row, and with 100 once the call has
+  /// coded its rows. From within it, a change of the quality, the size or the subsampling, and any
+  /// call that binds or codes input give JPG_ERR_UNSUPPORTED and change nothing: the rows of the
+  /// call go on as they began. Such a change can be made once the call has returned. A trailer is
+  /// refused likewise while the call has MCUs to come; once it has coded its last, the hook may
+  /// end the file as the host could after the call. The preview's scale and planes may change.
   JPG_ENC_PROP_PROGRESS = 0x2003,
   /// uint64_t or int32_t: the divisor 1, 2, 4 or 8, or 0 for none.
   JPG_ENC_PROP_PREVIEW_SCALE = 0x2004,
@@ -60,7 +62,9 @@ enum {
   /// Nothing is written outside an image of the size reported when the planes were set. A later
   /// scale, size or subsampling with a larger preview size, or rows of an unknown height beyond
   /// it, lets the planes go: the preview stops, and the rows go on being coded, until planes are
-  /// set again.
+  /// set again. Before the first rows of an unknown height the size has no rows: planes set then
+  /// must hold the preview of every row that the host will hand in, and receive them all, until
+  /// the scale, the size or the subsampling changes.
   JPG_ENC_PROP_PREVIEW_PLANES = 0x2006,
   JPG_ENC_PROP_SIZE = 0x2007,              ///< JpgSizeValue, [header].
   JPG_ENC_PROP_RESTART_INTERVAL = 0x2008,  ///< int64_t, [header]: 0 to 65535 MCUs.
@@ -103,7 +107,7 @@ ZEV_API int JpgEncoderSetProp(JpgEncContext* encoder, int32_t id, const void* va
 
 /// Reads a property into the `size` bytes at `value`. An unknown id does nothing.
 /// @return 0; JPG_ERR_PARAM for a null argument or a wrong size; JPG_ERR_NOT_READY for no complete
-/// index; JPG_ERR_UNSUPPORTED for the file size before the first rows; JPG_ERR_WRITE.
+/// index; JPG_ERR_UNSUPPORTED for the file size where JpgEncoderFlushBuf() refuses; JPG_ERR_WRITE.
 ZEV_API int JpgEncoderGetProp(JpgEncContext* encoder, int64_t id, void* value, int64_t size);
 
 /// Codes the image's next rows, after the header if they are the first.
@@ -123,8 +127,9 @@ ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* pl
 
 /// Ends the file and flushes the stream. Doing so again writes nothing.
 /// @return 0; JPG_ERR_PARAM for null; JPG_ERR_UNSUPPORTED, writing nothing, before the first rows,
-/// also in continuation mode, whose header was written at creation (the file can still be
-/// written); JPG_ERR_WRITE.
+/// also in continuation mode, whose header was written at creation, and while an image of known
+/// height has MCUs to come: the file can still be written, and destruction ends it as it stands;
+/// JPG_ERR_WRITE.
 ZEV_API int JpgEncoderFlushBuf(JpgEncContext* encoder);
 
 /// Lends a copy of all that has been written to a stdio stream, until the encoder writes again or

@@ -66,7 +66,7 @@ typedef int JpgEncMcuFunc(JpgEncContext* encoder, int32_t column, int32_t row);
 
 /// Codes a run, up to the image's last MCU. The host writes the header first.
 /// @return 0; JPG_ERR_PARAM for a null request, or when no MCU is left; JPG_ERR_UNSUPPORTED after
-/// the trailer, without planes that JpgEncSetWriteProp() bound for this run, or for a decoder that
+/// the trailer, without planes of its layer that JpgEncSetWriteProp() bound, or for a decoder that
 /// is not baseline, has other MCUs or cannot give the run's MCUs in the encoder's order (see
 /// JpgEncStreamLayer()); or an MCU's error.
 typedef int JpgEncLayerFunc(JpgEncContext* encoder, JpgWriteProp* request);
@@ -158,17 +158,19 @@ struct JpgEncContext {
   uint8_t* convertedMcu;  ///< RGB input only: the planes of one MCU.
   int32_t rowLimit;       ///< The image row at which the bound planes end.
   int32_t failure;        ///< JPG_ERR_WRITE once the stream has lost a byte.
-  /// The JPG_LAYER_ value of the planes that JpgEncSetWriteProp() bound for the next run, or -1.
+  /// The JPG_LAYER_ value of the planes that JpgEncSetWriteProp() bound for runs, or -1.
   int32_t boundLayer;
   /// Whether JpgEncoderScanlines() has bound planes for the next JpgEncImage() call.
   int32_t rowsBound;
   /// Whether MCUs have been coded since the file's first header was written.
   int32_t rowsCoded;
-  /// Non-zero while a call codes MCUs. The hooks that it calls may not move, resize or bind its
-  /// MCUs meanwhile, nor begin or end a frame.
+  /// Non-zero while a call codes MCUs: 1 while it has MCUs to come, and 2 once it has coded its
+  /// last and calls the progress hook. The hooks that it calls may not move, resize or bind its
+  /// MCUs meanwhile, nor begin a frame, nor end one before 2.
   int32_t coding;
   /// What the bound preview planes hold of each component: samples a row, and rows of its preview
-  /// pitch. Luma's are the preview size they were bound for; all are 0 without planes.
+  /// pitch. Luma's are the preview size they were bound for; all are 0 without planes. The rows
+  /// are INT32_MAX for planes bound before the first rows of an unknown height.
   int32_t previewRoomColumns[3];
   int32_t previewRoomRows[3];
   /// The writer's AC codes joined to their values, by table id, value from -32 to 31, and run.
@@ -308,13 +310,15 @@ ZEV_API void JpgEncCSC_RGB565_YUV420_LastMCU(const void* pixels, uint8_t* y, uin
 // Loops
 
 /// Codes `rows` rows of the planes that JpgEncoderScanlines() bound, with its rules. Those planes
-/// serve one call: without a new binding the next gives JPG_ERR_UNSUPPORTED and reads nothing.
+/// serve one call, and no run: without a new binding the next gives JPG_ERR_UNSUPPORTED and reads
+/// nothing.
 ZEV_API int JpgEncImage(JpgEncContext* encoder, int32_t width, int32_t rows);
 
-/// Binds the JpgPlaneBuffers of a run. Its first MCU is at the planes' top left, and each later MCU
-/// row starts at their left edge, as JpegDecoderReadMCUs() leaves them. The planes serve the next
-/// JpgEncDataLayer() call alone, with a run of their layer, and a change of the size or the
-/// subsampling unbinds them first.
+/// Binds the JpgPlaneBuffers of runs. A run's first MCU is at the planes' top left, and each later
+/// MCU row starts at their left edge, as JpegDecoderReadMCUs() leaves them. The planes serve every
+/// JpgEncDataLayer() run of their layer, so a strip that the host refills serves run after run,
+/// until planes are bound again, here or by JpgEncoderScanlines(), or the size or the subsampling
+/// changes.
 /// @return 0; JPG_ERR_PARAM, with nothing bound, for a null request, record, planes array or
 /// pitches array, or a null plane that the run would read; JPG_ERR_UNSUPPORTED for samples that
 /// are not grey, planar or two-plane YUV, JPG_FMT_YUYV, JPG_FMT_YU_YV or RGB565.

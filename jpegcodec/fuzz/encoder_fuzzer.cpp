@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "jpegcodec/tests/decoder_host.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int kMaxSide = 70;
 constexpr int kMaxCalls = 24;
+constexpr int kMaxRowsPerCall = 80;
+constexpr int kMaxRows = kMaxCalls * kMaxRowsPerCall;
+static_assert(kMaxSide <= kMaxRowsPerCall);
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -104,10 +108,15 @@ class Session {
   }
 
   /// Planes of the size that the encoder now reports. Later changes of scale, size, sampling or
-  /// height must not make it write past them.
+  /// height must not make it write past them. Before the rows of an unknown height, the planes
+  /// hold the preview of as many rows as a session can hand in.
   void bindPreview() {
     JpgSizeValue size = {};
     JpgEncoderGetProp(encoder_, JPG_ENC_PROP_PREVIEW_SIZE, &size, sizeof size);
+    if (size.width > 0 && encoder_->height == 0) {
+      const int mcuHeight = 8 * encoder_->maxV;
+      size.height = ceilDiv(kMaxRows, mcuHeight) * mcuHeight >> encoder_->previewShift;
+    }
     // Planes stay valid to the end, as the encoder may still hold those it was given before.
     const auto& planes = previews_.emplace_back(
         planesFor(static_cast<int>(size.width), static_cast<int>(size.height)));
@@ -152,7 +161,7 @@ class Session {
   void feedRows() {
     if (!hasUsualMcus()) return;
     if (pick(0, 1)) bindPreview();
-    const int rows = pick(0, 1) ? pick(0, kMaxSide) : 16 * pick(1, 5);
+    const int rows = pick(0, 1) ? pick(0, kMaxSide) : 16 * pick(1, kMaxRowsPerCall / 16);
     int held = encoder_->format == JPG_FMT_COEFFICIENTS ? encoder_->height : rows;
     if (!encoder_->continuation && !encoder_->heightUnknown && encoder_->height > 0) {
       held = std::min(held, encoder_->height - 8 * encoder_->maxV * encoder_->mcuRow);
@@ -162,10 +171,14 @@ class Session {
     const int32_t start = 0;
     const auto count = static_cast<uint32_t>(rows);
     const int begun = encoder_->headerWritten;
+    ended_.reset();
     const int result =
         JpgEncoderScanlines(encoder_, someNull(planes), input->pitches.data(), &start, &count);
     // Refused arguments leave no trace.
     require(result != JPG_ERR_PARAM || encoder_->headerWritten == begun);
+    // A trailer from the progress hook came after the call's last MCU.
+    require(!ended_ || (ended_->bytes == stream_.bytes.size() && ended_->row == encoder_->mcuRow &&
+                        ended_->column == encoder_->mcuColumn));
     // The planes served that call alone: a second reads nothing.
     const int row = encoder_->mcuRow;
     const size_t written = stream_.bytes.size();
@@ -185,14 +198,28 @@ class Session {
     const int width = encoder_->width - (rows == mcuHeight ? left : 0);
     if (!encoder_->heightUnknown)
       rows = std::min(rows, encoder_->height - mcuHeight * encoder_->mcuRow);
-    const auto input = planesFor(width, rows);
+    std::unique_ptr<EncoderInput> input = planesFor(width, rows);
     if (run.mode == JPG_LAYER_COEFFICIENTS) input->pitches[0] /= 2;
     auto planes = input->planes;
     JpgPlaneBuffers buffers = {someNull(planes), input->pitches.data()};
     if (rarely()) buffers.planes = nullptr;
     run.buffers = rarely() ? nullptr : &buffers;
-    // A run without planes of its own must not take those of earlier rows or runs.
-    if (!rarely() && JpgEncSetWriteProp(encoder_, &run) != JPG_OK) return;
+    if (rarely()) {
+      // A run without planes of its own takes those of the latest run, as a strip that the host
+      // refills, where they hold it. It must not take those of earlier rows.
+      const bool held = runPlanes_ && width <= runPlanes_->width && rows <= runPlanes_->height;
+      if (!runPlanes_ || held) {
+        failed_ |= JpgEncDataLayer(encoder_, &run) != JPG_OK || encoder_->heightUnknown;
+      }
+      return;
+    }
+    if (JpgEncSetWriteProp(encoder_, &run) != JPG_OK) {
+      // A refused binding may leave the one before in place.
+      oldRuns_.push_back(std::move(input));
+      return;
+    }
+    if (runPlanes_) oldRuns_.push_back(std::move(runPlanes_));
+    runPlanes_ = std::move(input);
     failed_ |= JpgEncDataLayer(encoder_, &run) != JPG_OK || encoder_->heightUnknown;
   }
 
@@ -218,8 +245,12 @@ class Session {
     const int result =
         pick(0, 1) ? JpgEncoderFlushBuf(encoder_)
                    : JpgEncoderGetProp(encoder_, JPG_ENC_PROP_FILE_SIZE, &size, sizeof size);
-    // Without a header there is no file to end, and the rows may still begin one.
-    require(begun || (result != JPG_OK && stream_.bytes.size() == written));
+    // Without a header there is no file to end, and the rows may still begin one. Nor is an image
+    // of known height ended before its last MCU.
+    const bool unfinished = !encoder_->continuation && encoder_->height > 0 &&
+                            !encoder_->heightUnknown &&
+                            (encoder_->mcuRow < encoder_->mcuRows || encoder_->mcuColumn != 0);
+    require((begun && !unfinished) || (result != JPG_OK && stream_.bytes.size() == written));
   }
 
   void readBack() {
@@ -233,8 +264,9 @@ class Session {
   }
 
   /// What a progress hook may do between two MCU rows: change the preview, and cancel. A new
-  /// scale or planes must not spoil the file. A new quality, size or subsampling, a trailer or
-  /// more rows would begin the frame again or move the call's rows, and are refused.
+  /// scale or planes must not spoil the file. A new quality, size or subsampling, or more rows
+  /// would begin the frame again or move the call's rows, and are refused. A trailer is refused
+  /// until the call has coded its last MCU, and may end the file from then on.
   /// Rows fed from a progress hook: the call that is coding refuses them.
   void feedRowsWithin() {
     const auto input = planesFor(encoder_->width, 16);
@@ -242,6 +274,14 @@ class Session {
     const uint32_t count = 16;
     require(JpgEncoderScanlines(encoder_, input->planes.data(), input->pitches.data(), &start,
                                 &count) == JPG_ERR_UNSUPPORTED);
+  }
+
+  /// Notes where a trailer from the progress hook ended the file.
+  void endFileWithin() {
+    const bool open = !encoder_->trailerWritten;
+    if (JpgEncoderFlushBuf(encoder_) == JPG_OK && open) {
+      ended_ = Ending{stream_.bytes.size(), encoder_->mcuRow, encoder_->mcuColumn};
+    }
   }
 
   int32_t duringCall() {
@@ -256,14 +296,14 @@ class Session {
         case 2: setNumber(JPG_ENC_PROP_QUALITY, number(0, 101)); break;
         case 3: set(JPG_ENC_PROP_SIZE, JpgSizeValue{pick(0, kMaxSide), pick(-1, kMaxSide)}); break;
         case 4: set<int32_t>(JPG_ENC_PROP_SUBSAMPLING, number(0, JPG_SAMPLING_OTHER)); break;
-        case 5: JpgEncoderFlushBuf(encoder_); break;
+        case 5: endFileWithin(); break;
         default: feedRowsWithin();
       }
       // clang-format on
-      // Nothing that the call's MCUs depend on has moved, and nothing was written.
+      // Nothing that the call's MCUs depend on has moved, and nothing was written but a trailer.
       require(encoder_->mcuRow == row && encoder_->mcuColumn == column &&
               encoder_->maxV == mcuHeight && encoder_->height == height &&
-              encoder_->quality == quality && stream_.bytes.size() == written);
+              encoder_->quality == quality && (ended_ || stream_.bytes.size() == written));
     }
     return rarely();
   }
@@ -306,6 +346,15 @@ class Session {
   MemoryStream stream_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
   std::vector<std::unique_ptr<EncoderInput>> previews_;
+  /// The planes of the latest run that were bound, and those that the encoder may still hold.
+  std::unique_ptr<EncoderInput> runPlanes_;
+  std::vector<std::unique_ptr<EncoderInput>> oldRuns_;
+  /// Where a trailer from the progress hook ended the file, in the call that is coding.
+  struct Ending {
+    size_t bytes;
+    int row, column;
+  };
+  std::optional<Ending> ended_;
   std::vector<std::unique_ptr<uint8_t[]>> values_;
   std::vector<uint8_t> readBack_;
   int failingCall_ = 0;

@@ -287,6 +287,60 @@ TEST(File, AProgressHookCannotBeginTheFrameAgain) {
   }
 }
 
+// The hook hears 100 once a call has coded its last MCU. A trailer from there ends the file as one
+// right after the call would, and is refused alike while the image has rows to come.
+TEST(File, ATrailerFromTheHooksLastCallIsOneAfterTheCall) {
+  const struct {
+    const char* name;
+    int format, height, continuation;
+    int trailerCall;  ///< Of the calls of 16, 16 and 8 rows.
+    int result;
+  } kCases[] = {
+      {"after the last rows", JPG_FMT_YUV420P, 40, 0, 2, JPG_OK},
+      {"after the last rows, RGB", JPG_FMT_RGB24, 40, 0, 2, JPG_OK},
+      {"after the last rows of an unknown height", JPG_FMT_NV21, 0, 0, 2, JPG_OK},
+      {"after a frame", JPG_FMT_YUV420P, 16, 1, 1, JPG_OK},
+      {"before the last rows", JPG_FMT_YUV420P, 40, 0, 0, JPG_ERR_UNSUPPORTED},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Noise input(c.format, 24, 40);
+    JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+    param.height = c.height;
+    param.continuation = c.continuation;
+    Encoder after(param), within(param);
+    struct Attempt {
+      JpgEncContext* encoder;
+      const MemoryStream& stream;
+      bool armed = false;
+      int result = -1;
+      size_t streamed = 0;
+    } attempt = {within, within.stream};
+    const JpgProgressFunc hook = [](int32_t percent, void* user) -> int32_t {
+      auto& at = *static_cast<Attempt*>(user);
+      if (at.armed && percent == 100 && at.result == -1) {
+        at.result = JpgEncoderFlushBuf(at.encoder);
+        at.streamed = at.stream.bytes.size();
+      }
+      return 0;
+    };
+    ASSERT_EQ(within.setValue(JPG_ENC_PROP_PROGRESS, JpgProgressValue{hook, &attempt}), JPG_OK);
+    for (int call = 0, row = 0; row < input.height; ++call, row += 16) {
+      const int rows = std::min(16, input.height - row);
+      ASSERT_EQ(input.feed(after, row, rows), JPG_OK);
+      attempt.armed = call == c.trailerCall;
+      ASSERT_EQ(input.feed(within, row, rows), JPG_OK);
+      if (!attempt.armed) continue;
+      EXPECT_EQ(JpgEncoderFlushBuf(after), c.result);
+      EXPECT_EQ(attempt.result, c.result);
+      // The file reached the stream before the call returned, and the call wrote nothing more.
+      EXPECT_EQ(attempt.streamed, within.stream.bytes.size());
+      EXPECT_TRUE(sameBytes(within.stream.bytes, after.stream.bytes));
+    }
+    EXPECT_TRUE(sameBytes(within.finish(), after.finish()));
+  }
+}
+
 TEST(File, AnEncoderPassesItsSettingsOn) {
   const Noise input(JPG_FMT_NV12, 40, 40);
   Encoder first(input), second(input);

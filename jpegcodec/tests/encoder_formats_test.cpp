@@ -159,11 +159,64 @@ TEST(Formats, RunsOfMcusGiveTheBytesOfRows) {
   }
 }
 
+/// The input's planes for one MCU row, which a host fills with each MCU row of the image in turn.
+struct Strip : EncoderInput {
+  explicit Strip(const EncoderInput& image)
+      : EncoderInput(image.format, image.width, 8 * image.v, image.parameter) {}
+
+  void fill(const EncoderInput& image, int mcuRow) {
+    for (size_t i = 0; i < memory.size(); ++i) {
+      if (memory[i].empty()) continue;
+      const size_t rows = ceilDiv(static_cast<int>(memory[i].size()), pitches[i]);
+      const size_t first = mcuRow * rows * pitches[i];
+      const size_t count = std::min(memory[i].size(), image.memory[i].size() - first);
+      std::memcpy(memory[i].data(), image.memory[i].data() + first, count);
+    }
+  }
+};
+
+TEST(Formats, AStripBoundOnceServesEveryRun) {
+  for (const int format : {JPG_FMT_GRAY, JPG_FMT_YUV420P, JPG_FMT_YUV440P, JPG_FMT_NV21,
+                           JPG_FMT_YUYV, JPG_FMT_YU_YV, JPG_FMT_RGB565, JPG_FMT_COEFFICIENTS}) {
+    SCOPED_TRACE(format);
+    const Noise input(format, 37, 35);
+    Strip strip(input);
+    Encoder encoder(input);
+    ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+    const bool coefficients = format == JPG_FMT_COEFFICIENTS;
+    auto pitches = strip.pitches;
+    if (coefficients) pitches[0] /= 2;
+    JpgPlaneBuffers buffers = {strip.planes.data(), pitches.data()};
+    JpgWriteProp run = {coefficients    ? JPG_LAYER_COEFFICIENTS
+                        : input.isRgb() ? JPG_LAYER_RGB
+                                        : JPG_LAYER_YCBCR,
+                        0, 0, 0, &buffers};
+    ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
+    const int rows = encoder->mcuRows;
+    for (int row = 0; row < rows; ++row) {
+      strip.fill(input, row);
+      // The image is not ended while it has MCUs to come.
+      if (row == rows - 1) {
+        EXPECT_EQ(JpgEncoderFlushBuf(encoder), JPG_ERR_UNSUPPORTED);
+      }
+      run.count = encoder->mcusPerRow;
+      ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK) << "MCU row " << row;
+      EXPECT_EQ(run.count, 0);
+    }
+    EXPECT_EQ(JpgEncoderFlushBuf(encoder), JPG_OK);
+    EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
+  }
+}
+
 /// Copies the rows of a one-plane image from `first` on into memory that ends where they end.
 struct GuardedRows {
   GuardedRows(const EncoderInput& input, int first, int count)
       : memory(input.pitches[0] * count), plane(memory.data()) {
-    std::memcpy(plane, input.planes[0] + first * input.pitches[0], input.pitches[0] * count);
+    fill(input, first);
+  }
+
+  void fill(const EncoderInput& input, int first) {
+    std::memcpy(plane, input.planes[0] + first * input.pitches[0], memory.size());
   }
 
   GuardedBytes memory;
@@ -184,8 +237,7 @@ TEST(Formats, RunsReadOnlyThePlanesBoundForThem) {
     ASSERT_EQ(JpgEncoderScanlines(encoder, &first.plane, input.pitches.data(), &start, &rows),
               JPG_OK);
 
-    // The rows' planes are not those of a run, nor of more rows, nor are those of refused rows,
-    // nor are a run's those of the next, nor of another kind.
+    // The rows' planes are not those of a run, nor of more rows, nor are those of refused rows.
     JpgWriteProp unbound = {mode, 2 * perRow, 0, 0, nullptr};
     EXPECT_EQ(JpgEncDataLayer(encoder, &unbound), JPG_ERR_UNSUPPORTED);
     EXPECT_EQ(JpgEncImage(encoder, input.width, mcuRow), JPG_ERR_UNSUPPORTED);
@@ -194,23 +246,22 @@ TEST(Formats, RunsReadOnlyThePlanesBoundForThem) {
               JPG_ERR_PARAM);
     EXPECT_EQ(JpgEncImage(encoder, input.width, mcuRow), JPG_ERR_UNSUPPORTED);
     EXPECT_EQ(encoder->mcuRow, 1);
-    GuardedRows second(input, mcuRow, mcuRow);
-    JpgPlaneBuffers buffers = second.buffers(input);
+    // A run's planes serve the runs after it, refilled by the host, but none of another kind.
+    GuardedRows strip(input, mcuRow, mcuRow);
+    JpgPlaneBuffers buffers = strip.buffers(input);
     JpgWriteProp run = {mode, 0, 0, 0, &buffers};
     ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
     ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
     run.count = perRow;
-    EXPECT_EQ(JpgEncDataLayer(encoder, &run), JPG_ERR_UNSUPPORTED);
-    ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
     ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
+    strip.fill(input, 2 * mcuRow);
     run.count = perRow;
-    EXPECT_EQ(JpgEncDataLayer(encoder, &run), JPG_ERR_UNSUPPORTED);
+    ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
     JpgWriteProp coefficients = {JPG_LAYER_COEFFICIENTS, 1, 0, 0, &buffers};
-    ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
     EXPECT_EQ(JpgEncDataLayer(encoder, &coefficients), JPG_ERR_UNSUPPORTED);
-    EXPECT_EQ(encoder->mcuRow, 2);
+    EXPECT_EQ(encoder->mcuRow, 3);
 
-    ASSERT_EQ(input.feed(encoder, 2 * mcuRow, input.height - 2 * mcuRow), JPG_OK);
+    ASSERT_EQ(input.feed(encoder, 3 * mcuRow, input.height - 3 * mcuRow), JPG_OK);
     EXPECT_TRUE(sameBytes(encoder.finish(), Encoder(input).encode(input)));
   }
 }

@@ -98,6 +98,8 @@ Outcome run(const Case& c, Binding binding) {
   if (binding != Binding::kNone) {
     JpgSizeValue size = {};
     EXPECT_EQ(encoder.get(JPG_ENC_PROP_PREVIEW_SIZE, size), JPG_OK);
+    // Before the rows of an unknown height, the host sizes the planes for the rows it will bring.
+    if (size.height == 0) size.height = input.height / c.scale;
     planes.emplace(c.format, size, c.subsampling);
     if (binding == Binding::kBeforeChange) bind();
   }
@@ -150,6 +152,12 @@ TEST(Preview, NeverWritesPastThePlanesItWasBoundTo) {
        false},
       {"unknown height, sized after 16 rows, packed 4:2:2", JPG_FMT_YVYU, 1, 37, 0, 1, 16, 0,
        Change::kNone, 0, 0, false},
+      {"unknown height, sized for all rows, then 1/4 between two calls", JPG_FMT_NV12, 0, 37, 0, 2,
+       0, 16, Change::kScale, 4, 0, false},
+      {"unknown height, sized for all rows, then a known size", JPG_FMT_YUV420P, 0, 40, 0, 2, 0, 0,
+       Change::kSize, 40, 48, false},
+      {"unknown height, sized for all rows, then packed 4:2:2 coded as 4:2:0", JPG_FMT_YUYV, 1, 40,
+       0, 2, 0, 0, Change::kSubsampling, JPG_SAMPLING_420, 0, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -171,17 +171,21 @@ TEST(Index, LetsTheDecoderSeek) {
   }
 }
 
-void expectPreviewLikeDecoder(int format, int subsampling, int scale) {
-  SCOPED_TRACE(testing::Message() << "format " << format << "/" << subsampling << " at 1/"
-                                  << scale);
+/// With an unknown height, the planes that the host sets before the rows hold the whole preview.
+void expectPreviewLikeDecoder(int format, int subsampling, int scale, bool heightKnown) {
+  SCOPED_TRACE(testing::Message() << "format " << format << "/" << subsampling << " at 1/" << scale
+                                  << (heightKnown ? "" : ", height unknown"));
   const Noise input(format, 37, 43, subsampling);
-  Encoder encoder(input);
+  JpgEncCreateParam param = input.createParam(nullptr, nullptr);
+  if (!heightKnown) param.height = 0;
+  Encoder encoder(param);
   encoder.set(JPG_ENC_PROP_PREVIEW_SCALE, scale);
   encoder.set(JPG_ENC_PROP_QUALITY, 20);
   JpgSizeValue size = {};
   ASSERT_EQ(encoder.get(JPG_ENC_PROP_PREVIEW_SIZE, size), JPG_OK);
   ASSERT_EQ(size.width * scale, input.h == 2 ? 48 : 40);
-  ASSERT_EQ(size.height * scale, 48);
+  ASSERT_EQ(size.height * scale, heightKnown ? 48 : 0);
+  size.height = 48 / scale;
   const EncoderInput preview(format, size.width, size.height, subsampling);
   ASSERT_EQ(encoder.setValue(JPG_ENC_PROP_PREVIEW_PLANES,
                              JpgPlaneBuffers{preview.planes.data(), preview.pitches.data()}),
@@ -203,7 +207,11 @@ void expectPreviewLikeDecoder(int format, int subsampling, int scale) {
 
 TEST(Preview, EqualsTheDecodersOutputInEveryLayout) {
   for (const int format : {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 21, 22}) {
-    for (const int scale : {1, 2, 4, 8}) expectPreviewLikeDecoder(format, format % 2, scale);
+    for (const int scale : {1, 2, 4, 8}) {
+      for (const bool heightKnown : {true, false}) {
+        expectPreviewLikeDecoder(format, format % 2, scale, heightKnown);
+      }
+    }
   }
 }
 

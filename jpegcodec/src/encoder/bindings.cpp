@@ -1,12 +1,16 @@
 #include "jpegcodec/src/encoder/bindings.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "jpegcodec/src/common/sample_layouts.h"
 #include "jpegcodec/src/encoder/geometry.h"
 
 namespace zev::jpeg {
 namespace {
+
+/// The rows of preview planes that were bound before the first rows of an unknown height.
+constexpr int32_t kEveryRow = INT32_MAX;
 
 bool isPacked(uint32_t format) { return kSampleOrigins[format][1].plane == 0; }
 
@@ -52,6 +56,13 @@ void bindRgb(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t
 bool takesSampleRuns(uint32_t format) {
   return format <= JPG_FMT_YUV444P || format == JPG_FMT_NV12 || format == JPG_FMT_NV21 ||
          format == JPG_FMT_YUYV || format == JPG_FMT_YU_YV;
+}
+
+void letPreviewGo(JpgEncContext& encoder) {
+  for (int i = 0; i < kMaxComponents; ++i) {
+    encoder.previewPlanes[i] = encoder.components[i]->preview = nullptr;
+    encoder.previewRoomColumns[i] = encoder.previewRoomRows[i] = 0;
+  }
 }
 
 }  // namespace
@@ -110,12 +121,17 @@ JpgSizeValue previewSize(const JpgEncContext& encoder) {
 
 void fitPreview(JpgEncContext& encoder) {
   const JpgSizeValue size = previewSize(encoder);
-  if (size.width <= encoder.previewRoomColumns[0] && size.height <= encoder.previewRoomRows[0]) {
-    return;
+  if (size.width > encoder.previewRoomColumns[0] || size.height > encoder.previewRoomRows[0]) {
+    letPreviewGo(encoder);
   }
-  for (int i = 0; i < kMaxComponents; ++i) {
-    encoder.previewPlanes[i] = encoder.components[i]->preview = nullptr;
-    encoder.previewRoomColumns[i] = encoder.previewRoomRows[i] = 0;
+}
+
+void reshapePreview(JpgEncContext& encoder) {
+  // Planes for every row were sized by the host alone, for the preview of their binding.
+  if (encoder.previewRoomRows[0] == kEveryRow) {
+    letPreviewGo(encoder);
+  } else {
+    fitPreview(encoder);
   }
 }
 
@@ -156,8 +172,10 @@ int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers
   if (encoder->layer != JPG_LAYER_YCBCR || format == JPG_FMT_GRAY) return JPG_ERR_UNSUPPORTED;
   const bool alternatingRows = isPacked(format) && jpg_yuv_tbl[format] == JPG_SAMPLING_440;
   // The planes hold the preview of this moment, with the chroma of the format's layout. Packed
-  // 4:2:2 has chroma on every row even when it is coded as 4:2:0.
+  // 4:2:2 has chroma on every row even when it is coded as 4:2:0. Before the first rows of an
+  // unknown height, only the host knows how many rows there will be: its planes hold them all.
   const JpgSizeValue size = previewSize(*encoder);
+  const bool everyRow = encoder->height == 0;
   const int halved =
       jpg_yccsubsample_tbl[isPacked422(format) ? JPG_SAMPLING_422 : jpg_yuv_tbl[format]];
   for (int i = 0; i < kMaxComponents; ++i) {
@@ -167,7 +185,8 @@ int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers
     encoder->components[i]->previewPitch =
         pitchOf(format, i, buffers->pitches) * (alternatingRows && i > 0 ? 2 : 1);
     encoder->previewRoomColumns[i] = static_cast<int32_t>(size.width >> (i > 0 ? halved >> 1 : 0));
-    encoder->previewRoomRows[i] = static_cast<int32_t>(size.height >> (i > 0 ? halved & 1 : 0));
+    encoder->previewRoomRows[i] =
+        everyRow ? kEveryRow : static_cast<int32_t>(size.height >> (i > 0 ? halved & 1 : 0));
     // Rows being coded go into no planes that the host may since have released.
     encoder->components[i]->preview = nullptr;
   }

@@ -22,6 +22,10 @@ JpgSizeValue previewSize(const JpgEncContext& encoder);
 /// Lets the preview planes go once the preview has grown larger than they are.
 void fitPreview(JpgEncContext& encoder);
 
+/// Lets the preview planes go after a change of scale, size or subsampling that they do not fit.
+/// Planes that serve every row of an unknown height fit no other preview than their binding's.
+void reshapePreview(JpgEncContext& encoder);
+
 /// Points the components at the current MCU row of the preview, if there is one to write.
 void openPreview(JpgEncContext& encoder);
 

@@ -151,6 +151,6 @@ int JpgEncSetImageProp(JpgEncContext* encoder, int32_t width, int32_t height) {
   encoder->rowsBound = 0;
   sizeComponents(*encoder, width, height);
   if (encoder->convertedMcu) bindConvertedMcu(*encoder);
-  fitPreview(*encoder);
+  reshapePreview(*encoder);
   return refitSideRecords(*encoder);
 }

@@ -9,6 +9,7 @@
 #include "jpegcodec/src/encoder/bit_writer.h"
 #include "jpegcodec/src/encoder/code_tables.h"
 #include "jpegcodec/src/encoder/geometry.h"
+#include "jpegcodec/src/encoder/segments.h"
 
 namespace zev::jpeg {
 namespace {
@@ -193,7 +194,7 @@ int finish(JpgEncContext& encoder) {
     padToByte(writer);
     return bufferedBytes(writer) > 0 ? drain(encoder) : JPG_OK;
   }
-  if (const int result = JpgEncWriteFileTrailer(&encoder)) return result;
+  if (const int result = endFile(encoder)) return result;
   // Runs of MCUs count no rows: their host patches the size itself.
   if (!encoder.heightUnknown || encoder.height == 0) return JPG_OK;
   return JpgEncReWriteImageSize(&encoder, encoder.width, encoder.height);

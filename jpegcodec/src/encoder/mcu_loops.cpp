@@ -13,9 +13,11 @@ namespace {
 /// Marks the encoder as coding for as long as it lives, for the hooks that coding calls.
 class CodingScope {
  public:
-  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) { encoder_.coding = 1; }
+  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) {
+    encoder_.coding = kCodingMcus;
+  }
   CodingScope(const CodingScope&) = delete;
-  ~CodingScope() { encoder_.coding = 0; }
+  ~CodingScope() { encoder_.coding = kIdle; }
 
  private:
   JpgEncContext& encoder_;
@@ -41,6 +43,7 @@ int codeMcuRows(JpgEncContext& encoder, int count) {
     for (int column = 0; column < encoder.mcusPerRow; ++column) {
       if (const int result = codeMcu(encoder, encoder.layer, column, row)) return result;
     }
+    if (row + 1 == count) encoder.coding = kMcusCoded;
     if (isCancelled(encoder, encoder.mcuRow * 100 / encoder.mcuRows)) return JPG_ERR_CANCELLED;
   }
   return isCancelled(encoder, 100) ? JPG_ERR_CANCELLED : JPG_OK;
@@ -164,17 +167,15 @@ int JpgEncDataLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode == JPG_LAYER_STREAM) {
     // Coded MCUs come from the source that the encoder was made from, in the source's order.
-    encoder->boundLayer = -1;
     JpgWriteProp run = *request;
     run.buffers = encoder->source;
     const int result = JpgEncStreamLayer(encoder, &run);
     request->count = run.count;
     return result;
   }
-  const bool ownPlanes = request->mode == encoder->boundLayer;
-  const bool bound = ownPlanes && isBound(*encoder, request->mode);
-  // The planes lie at this run's first MCU, so they serve no other call.
-  encoder->boundLayer = -1;
+  // The host's planes hold each run from their top left, so they serve every run until it binds
+  // others. Those of the rows of a JpgEncoderScanlines() call serve no run.
+  const bool bound = request->mode == encoder->boundLayer && isBound(*encoder, request->mode);
   return codeRun(
       *encoder, request->count, bound ? JPG_OK : JPG_ERR_UNSUPPORTED,
       [&](int column, int row) { return codeMcu(*encoder, request->mode, column, row); });

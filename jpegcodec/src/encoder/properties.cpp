@@ -68,8 +68,11 @@ int setProgress(JpgEncContext& encoder, const void* value) {
 int setPreviewScale(JpgEncContext& encoder, const void* value) {
   const auto divisor = load<uint64_t>(value);
   if (divisor > kBlockSide || std::popcount(divisor) > 1) return JPG_ERR_PARAM;
-  encoder.previewShift = divisor == 0 ? -1 : std::countr_zero(divisor);
-  fitPreview(encoder);
+  const int shift = divisor == 0 ? -1 : std::countr_zero(divisor);
+  if (shift != encoder.previewShift) {
+    encoder.previewShift = shift;
+    reshapePreview(encoder);
+  }
   return JpgEncCreateDeQuantScale(&encoder);
 }
 

@@ -1,4 +1,4 @@
-// The marker segments around the entropy-coded data.
+#include "jpegcodec/src/encoder/segments.h"
 
 #include <algorithm>
 #include <numeric>
@@ -105,6 +105,17 @@ void beginScan(JpgEncContext& encoder) {
 }
 
 }  // namespace
+
+int endFile(JpgEncContext& encoder) {
+  if (encoder.trailerWritten || encoder.failure) return encoder.failure;
+  if (encoder.attacherOn) closeAttacher(encoder);
+  padToByte(*encoder.writer);
+  putBytes(encoder, {kMarkerPrefix, kEoi});
+  if (encoder.attacherOn) writeAttacher(encoder);
+  encoder.trailerWritten = drain(encoder) == JPG_OK;
+  return encoder.failure;
+}
+
 }  // namespace zev::jpeg
 
 using namespace zev::jpeg;
@@ -168,18 +179,16 @@ void JpgEncWriteSOS(JpgEncContext* encoder) {
 int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
   if (!encoder) return JPG_ERR_PARAM;
   if (encoder->trailerWritten || encoder->failure) return encoder->failure;
-  if (encoder->coding) return JPG_ERR_UNSUPPORTED;
+  // Once a call has coded its last MCU, its progress hook may end the file as the host could
+  // after the call; before, the end would fall among the call's MCUs.
+  if (encoder->coding == kCodingMcus) return JPG_ERR_UNSUPPORTED;
   // Without a header there is no file to end yet, and the rows may still begin one. A header
-  // written at creation is no more than that.
-  if (!encoder->headerWritten || (encoder->continuation && !encoder->rowsCoded)) {
+  // written at creation is no more than that. Nor is an image ended while its rows may still come.
+  if (!encoder->headerWritten || (encoder->continuation && !encoder->rowsCoded) ||
+      hasMcusLeft(*encoder)) {
     return JPG_ERR_UNSUPPORTED;
   }
-  if (encoder->attacherOn) closeAttacher(*encoder);
-  padToByte(*encoder->writer);
-  putBytes(*encoder, {kMarkerPrefix, kEoi});
-  if (encoder->attacherOn) writeAttacher(*encoder);
-  encoder->trailerWritten = drain(*encoder) == JPG_OK;
-  return encoder->failure;
+  return endFile(*encoder);
 }
 
 int JpgEncReWriteImageSize(JpgEncContext* encoder, int32_t width, int32_t height) {
