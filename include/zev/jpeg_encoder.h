@@ -107,7 +107,7 @@ ZEV_API int JpgEncoderSetProp(JpgEncContext* encoder, int32_t id, const void* va
 
 /// Reads a property into the `size` bytes at `value`. An unknown id does nothing.
 /// @return 0; JPG_ERR_PARAM for a null argument or a wrong size; JPG_ERR_NOT_READY for no complete
-/// index; JPG_ERR_UNSUPPORTED for the file size where JpgEncoderFlushBuf() refuses; JPG_ERR_WRITE.
+/// index; JPG_ERR_UNSUPPORTED for the file size before the first rows; JPG_ERR_WRITE.
 ZEV_API int JpgEncoderGetProp(JpgEncContext* encoder, int64_t id, void* value, int64_t size);
 
 /// Codes the image's next rows, after the header if they are the first.
@@ -127,9 +127,8 @@ ZEV_API int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* pl
 
 /// Ends the file and flushes the stream. Doing so again writes nothing.
 /// @return 0; JPG_ERR_PARAM for null; JPG_ERR_UNSUPPORTED, writing nothing, before the first rows,
-/// also in continuation mode, whose header was written at creation, and while an image of known
-/// height has MCUs to come: the file can still be written, and destruction ends it as it stands;
-/// JPG_ERR_WRITE.
+/// also in continuation mode, whose header was written at creation (the file can still be
+/// written); JPG_ERR_WRITE.
 ZEV_API int JpgEncoderFlushBuf(JpgEncContext* encoder);
 
 /// Lends a copy of all that has been written to a stdio stream, until the encoder writes again or

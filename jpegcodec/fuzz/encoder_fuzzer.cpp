@@ -245,12 +245,8 @@ class Session {
     const int result =
         pick(0, 1) ? JpgEncoderFlushBuf(encoder_)
                    : JpgEncoderGetProp(encoder_, JPG_ENC_PROP_FILE_SIZE, &size, sizeof size);
-    // Without a header there is no file to end, and the rows may still begin one. Nor is an image
-    // of known height ended before its last MCU.
-    const bool unfinished = !encoder_->continuation && encoder_->height > 0 &&
-                            !encoder_->heightUnknown &&
-                            (encoder_->mcuRow < encoder_->mcuRows || encoder_->mcuColumn != 0);
-    require((begun && !unfinished) || (result != JPG_OK && stream_.bytes.size() == written));
+    // Without a header there is no file to end, and the rows may still begin one.
+    require(begun || (result != JPG_OK && stream_.bytes.size() == written));
   }
 
   void readBack() {

@@ -288,7 +288,7 @@ TEST(File, AProgressHookCannotBeginTheFrameAgain) {
 }
 
 // The hook hears 100 once a call has coded its last MCU. A trailer from there ends the file as one
-// right after the call would, and is refused alike while the image has rows to come.
+// right after the call would, also while the image has rows to come.
 TEST(File, ATrailerFromTheHooksLastCallIsOneAfterTheCall) {
   const struct {
     const char* name;
@@ -300,7 +300,7 @@ TEST(File, ATrailerFromTheHooksLastCallIsOneAfterTheCall) {
       {"after the last rows, RGB", JPG_FMT_RGB24, 40, 0, 2, JPG_OK},
       {"after the last rows of an unknown height", JPG_FMT_NV21, 0, 0, 2, JPG_OK},
       {"after a frame", JPG_FMT_YUV420P, 16, 1, 1, JPG_OK},
-      {"before the last rows", JPG_FMT_YUV420P, 40, 0, 0, JPG_ERR_UNSUPPORTED},
+      {"before the last rows", JPG_FMT_YUV420P, 40, 0, 0, JPG_OK},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -336,6 +336,7 @@ TEST(File, ATrailerFromTheHooksLastCallIsOneAfterTheCall) {
       // The file reached the stream before the call returned, and the call wrote nothing more.
       EXPECT_EQ(attempt.streamed, within.stream.bytes.size());
       EXPECT_TRUE(sameBytes(within.stream.bytes, after.stream.bytes));
+      if (!c.continuation) break;
     }
     EXPECT_TRUE(sameBytes(within.finish(), after.finish()));
   }

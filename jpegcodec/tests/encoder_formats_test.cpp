@@ -195,10 +195,6 @@ TEST(Formats, AStripBoundOnceServesEveryRun) {
     const int rows = encoder->mcuRows;
     for (int row = 0; row < rows; ++row) {
       strip.fill(input, row);
-      // The image is not ended while it has MCUs to come.
-      if (row == rows - 1) {
-        EXPECT_EQ(JpgEncoderFlushBuf(encoder), JPG_ERR_UNSUPPORTED);
-      }
       run.count = encoder->mcusPerRow;
       ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK) << "MCU row " << row;
       EXPECT_EQ(run.count, 0);

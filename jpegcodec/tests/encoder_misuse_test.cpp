@@ -159,41 +159,26 @@ TEST(Misuse, ANullPlaneIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
-// A file that has not begun, or whose image of known height has MCUs left, is not ended: the rows
-// may still come. A continuation file may end after any frame.
-TEST(Misuse, ATrailerBeforeTheLastRowsWritesNothing) {
-  const Noise input(JPG_FMT_NV12, 20, 40);
+TEST(Misuse, ATrailerBeforeTheFirstRowsWritesNothing) {
+  const Noise input(JPG_FMT_NV12, 20, 20);
   int64_t size = -1;
   const std::function<int(Encoder&)> kTrailers[] = {
       [](Encoder& encoder) { return JpgEncoderFlushBuf(encoder); },
       [&](Encoder& encoder) { return encoder.get(JPG_ENC_PROP_FILE_SIZE, size); }};
+  // In continuation mode the header is there from the start, and each call is a frame.
   for (const int continuation : {0, 1}) {
     JpgEncCreateParam param = input.createParam(nullptr, nullptr);
     param.continuation = continuation;
     const Bytes expected = Encoder(param).encode(input, 16);
     for (const auto& trailer : kTrailers) {
-      for (const int rowsBefore : {0, 16, 32}) {
-        if (continuation && rowsBefore) continue;
-        SCOPED_TRACE(testing::Message() << "continuation " << continuation << ", trailer "
-                                        << &trailer - kTrailers << " after " << rowsBefore);
-        Encoder encoder(param);
-        for (int row = 0; row < rowsBefore; row += 16) {
-          ASSERT_EQ(input.feed(encoder, row, 16), JPG_OK);
-        }
-        const Bytes before = encoder.stream.bytes;
-        EXPECT_EQ(trailer(encoder), JPG_ERR_UNSUPPORTED);
-        EXPECT_TRUE(encoder.stream.bytes == before);
-        EXPECT_EQ(size, -1);
-        for (int row = rowsBefore; row < input.height; row += 16) {
-          ASSERT_EQ(input.feed(encoder, row, std::min(16, input.height - row)), JPG_OK);
-        }
-        // Destruction writes the same trailer, except in continuation mode.
-        if (!continuation) {
-          EXPECT_EQ(trailer(encoder), JPG_OK);
-        }
-        EXPECT_TRUE(sameBytes(encoder.finish(), expected));
-        size = -1;
-      }
+      SCOPED_TRACE(testing::Message()
+                   << "continuation " << continuation << ", trailer " << &trailer - kTrailers);
+      Encoder encoder(param);
+      const Bytes header = encoder.stream.bytes;
+      EXPECT_EQ(trailer(encoder), JPG_ERR_UNSUPPORTED);
+      EXPECT_TRUE(encoder.stream.bytes == header);
+      EXPECT_EQ(size, -1);
+      EXPECT_TRUE(sameBytes(encoder.encode(input, 16), expected));
     }
   }
 }

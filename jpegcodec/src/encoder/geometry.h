@@ -37,13 +37,6 @@ enum : int32_t {
   kMcusCoded = 2,   ///< A call has coded its last MCU, and calls the progress hook.
 };
 
-/// Whether an image of known height has MCUs that are still to be coded. Every frame of
-/// continuation mode, and every MCU row of an unknown height, may be the last.
-inline bool hasMcusLeft(const JpgEncContext& encoder) {
-  if (encoder.continuation || isHeightUnknown(encoder)) return false;
-  return encoder.mcuRow < encoder.mcuRows || encoder.mcuColumn != 0;
-}
-
 /// A height below 1 stands for an unknown one.
 inline bool fitsFrameHeader(int width, int height) {
   return width >= 1 && width <= kMaxFieldValue && height <= kMaxFieldValue;

@@ -183,9 +183,8 @@ int JpgEncWriteFileTrailer(JpgEncContext* encoder) {
   // after the call; before, the end would fall among the call's MCUs.
   if (encoder->coding == kCodingMcus) return JPG_ERR_UNSUPPORTED;
   // Without a header there is no file to end yet, and the rows may still begin one. A header
-  // written at creation is no more than that. Nor is an image ended while its rows may still come.
-  if (!encoder->headerWritten || (encoder->continuation && !encoder->rowsCoded) ||
-      hasMcusLeft(*encoder)) {
+  // written at creation is no more than that.
+  if (!encoder->headerWritten || (encoder->continuation && !encoder->rowsCoded)) {
     return JPG_ERR_UNSUPPORTED;
   }
   return endFile(*encoder);
