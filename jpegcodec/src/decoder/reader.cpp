@@ -121,6 +121,15 @@ void releaseReader(const JpgHooks& hooks, JpgHufReader* reader) {
   release(hooks, reader);
 }
 
+void meetMarker(JpgHufReader& reader, const uint8_t* code) {
+  reader.pendingMarker = *code;
+  moveCursor(reader, code + 1 - reader.cursor);
+  reader.bitsLeft = 8;
+  // What a marker means for the scan is in its code, which may follow fill bytes: FF FF 55 is a
+  // stray marker, which a restart drops, and not the end of the data.
+  if (*code == kMarkerPrefix && findMarker(reader) == kNoData) reader.pendingMarker = *code;
+}
+
 void alignToByte(JpgHufReader& reader) {
   if (reader.bitsLeft == 8) return;
   const bool isPrefix = reader.cursor[0] == kMarkerPrefix;

@@ -45,11 +45,7 @@ inline void refillIfSpent(JpgHufReader& reader) {
 }
 
 /// Leaves the marker whose code is at `code` pending, with the cursor after it.
-inline void meetMarker(JpgHufReader& reader, const uint8_t* code) {
-  reader.pendingMarker = *code;
-  moveCursor(reader, code + 1 - reader.cursor);
-  reader.bitsLeft = 8;
-}
+void meetMarker(JpgHufReader& reader, const uint8_t* code);
 
 /// Drops what is left of a partly read byte, unless that is a marker's FF: its bits may have served
 /// as the last bits of a block, yet the marker must still be found.
