@@ -130,6 +130,20 @@ void meetMarker(JpgHufReader& reader, const uint8_t* code) {
   if (*code == kMarkerPrefix && findMarker(reader) == kNoData) reader.pendingMarker = *code;
 }
 
+void passMcus(JpgHufReader& reader, std::span<JpgCompInfo* const> components, int count) {
+  const int interval = reader.restartInterval, due = std::max(reader.mcusToRestart, 0);
+  if (interval == 0) return;
+  if (count <= due) {
+    reader.mcusToRestart -= count;
+    return;
+  }
+  const int afterFirst = count - due - 1;
+  reader.nextRestart = (reader.nextRestart + 1 + afterFirst / interval) % kRestartMarkerCount;
+  reader.mcusToRestart = interval - 1 - afterFirst % interval;
+  reader.eobRun = 0;
+  for (JpgCompInfo* component : components) component->predictor = 0;
+}
+
 void alignToByte(JpgHufReader& reader) {
   if (reader.bitsLeft == 8) return;
   const bool isPrefix = reader.cursor[0] == kMarkerPrefix;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "jpegcodec/src/common/markers.h"
 #include "zev/jpeg_decoder_core.h"
@@ -71,6 +72,11 @@ inline bool isScanDataOver(const JpgHufReader& reader) {
 inline bool isRestartDue(const JpgHufReader& reader) {
   return reader.restartInterval != 0 && reader.mcusToRestart <= 0;
 }
+
+/// Counts `count` MCUs that take no bits toward the restarts, as decoding them would: those of a
+/// scan whose data is over, where each restart finds the marker that ended it, or those before
+/// the next restart. A restart clears the predictors of `components`.
+void passMcus(JpgHufReader& reader, std::span<JpgCompInfo* const> components, int count);
 
 /// Counts an MCU toward the next restart marker, and first passes one that is due.
 inline int beginMcu(JpgDecContext& decoder, JpgHufReader& reader) {
