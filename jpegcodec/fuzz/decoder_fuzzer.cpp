@@ -89,7 +89,7 @@ class Session {
     comparable_ = !dependsOnHistory(file_, host_);
     scanStart_ = host_.handle->reader->scanStart / 8;
     const bool isBaseline = host_.get<int32_t>(JPG_DEC_PROP_MODE) == JPG_DEC_MODE_BASELINE;
-    if (!isSmall(host_)) return isBaseline ? runCheaply() : void();
+    if (!isSmall(host_)) return runCheaply();
     // Our encoder's baseline files must survive any cut.
     cutsAreSound_ = ours_ && isBaseline && DecoderHost(file_).image().result == JPG_OK;
     while (script_.remaining_bytes() > 0 && isSmall(host_)) step();
@@ -105,8 +105,8 @@ class Session {
     return decoderParam(interval, static_cast<int64_t>(high | choose(0, 255)));
   }
 
-  /// What costs a baseline decoder little however large an image its header declares: an index,
-  /// and a few MCUs anywhere.
+  /// What costs a decoder little however large an image its header declares: an index, and a few
+  /// MCUs anywhere.
   void runCheaply() {
     while (script_.remaining_bytes() > 0) {
       if (choose(0, 1)) {

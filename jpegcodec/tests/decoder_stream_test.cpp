@@ -186,43 +186,52 @@ std::string blockMap(const Decoded& output, const Decoded& sound) {
 }
 
 TEST(DamagedScan, IsGreyFromWhereItIsCutOff) {
-  const Bytes file = makeFile({.width = 77, .height = 7, .components = 1});
-  const Decoded sound = modelSamples(file);
-  // The closing marker's FF may pass for the last bits of one more block.
-  const std::regex shape(R"(=*\??\.*)");
-  size_t soundBlocks = 0;
-  for (size_t size = segmentEnd(file, markerAt(file, kSos)); size <= file.size(); ++size) {
-    DecoderHost host(slice(file, 0, size), decoderParam(1, 1 + size % 200));
-    const Decoded output = host.image();
-    ASSERT_EQ(output.result, JPG_OK) << size;
-    const std::string map = blockMap(output, sound);
-    ASSERT_TRUE(std::regex_match(map, shape)) << map;
-    soundBlocks = std::ranges::count(map, '=');
+  // In the optimised tables, the ones of the closing marker's FF begin no code.
+  for (const bool optimised : {false, true}) {
+    const Bytes file =
+        makeFile({.width = 77, .height = 7, .components = 1, .optimised = optimised});
+    const Decoded sound = modelSamples(file);
+    // The closing marker's FF may pass for the last bits of one more block.
+    const std::regex shape(R"(=*\??\.*)");
+    size_t soundBlocks = 0;
+    for (size_t size = segmentEnd(file, markerAt(file, kSos)); size <= file.size(); ++size) {
+      SCOPED_TRACE(testing::Message()
+                   << (optimised ? "optimised" : "standard") << ", cut at " << size);
+      DecoderHost host(slice(file, 0, size), decoderParam(1, 1 + size % 200));
+      const Decoded output = host.image();
+      ASSERT_EQ(output.result, JPG_OK);
+      const std::string map = blockMap(output, sound);
+      ASSERT_TRUE(std::regex_match(map, shape)) << map;
+      soundBlocks = std::ranges::count(map, '=');
 
-    Decoded backwards = host.planesFor(77, 7);
-    for (int column = 9; column >= 0; --column) {
-      uint8_t* const plane = &backwards.planes[0][8 * column];
-      host.readInto(&plane, backwards.pitches.data(), {JPG_LAYER_YCBCR, 1, column, 0, nullptr});
+      Decoded backwards = host.planesFor(77, 7);
+      for (int column = 9; column >= 0; --column) {
+        uint8_t* const plane = &backwards.planes[0][8 * column];
+        host.readInto(&plane, backwards.pitches.data(), {JPG_LAYER_YCBCR, 1, column, 0, nullptr});
+      }
+      ASSERT_TRUE(sameOutput(backwards, output));
     }
-    ASSERT_TRUE(sameOutput(backwards, output)) << size;
+    EXPECT_EQ(soundBlocks, 10u);
   }
-  EXPECT_EQ(soundBlocks, 10u);
 }
 
-/// For each MCU of a 4:2:0 image: '=' when it is as in `sound`, '.' when grey, and else '?'.
-std::string mcuMap(const Decoded& output, const Decoded& sound, int scaleShift) {
+/// For each MCU of a colour image whose chroma MCU is one block: '=' when it is as in `sound`, '.'
+/// when grey, and else '?'. 4:2:0 by default.
+std::string mcuMap(const Decoded& output, const Decoded& sound, int scaleShift, int lumaWidth = 16,
+                   int lumaHeight = 16) {
   std::string map;
-  const int lumaSide = 16 >> scaleShift;
-  const int columns = (sound.pitches[0] + lumaSide - 1) / lumaSide;
-  const int rows =
-      (static_cast<int>(sound.planes[0].size()) / sound.pitches[0] + lumaSide - 1) / lumaSide;
+  const auto piecesOf = [](int size, int piece) { return (size + piece - 1) / piece; };
+  const int columns = piecesOf(sound.pitches[0], lumaWidth >> scaleShift);
+  const int rows = piecesOf(static_cast<int>(sound.planes[0].size()) / sound.pitches[0],
+                            lumaHeight >> scaleShift);
   for (int mcu = 0; mcu < columns * rows; ++mcu) {
     bool same = true, grey = true;
     for (int i = 0; i < 3; ++i) {
-      const int side = (i == 0 ? 16 : 8) >> scaleShift, pitch = sound.pitches[i];
+      const int width = (i == 0 ? lumaWidth : 8) >> scaleShift;
+      const int side = (i == 0 ? lumaHeight : 8) >> scaleShift, pitch = sound.pitches[i];
       const int height = static_cast<int>(sound.planes[i].size()) / pitch;
       for (int y = mcu / columns * side; y < std::min((mcu / columns + 1) * side, height); ++y) {
-        for (int x = mcu % columns * side; x < std::min((mcu % columns + 1) * side, pitch); ++x) {
+        for (int x = mcu % columns * width; x < std::min((mcu % columns + 1) * width, pitch); ++x) {
           same &= output.planes[i][y * pitch + x] == sound.planes[i][y * pitch + x];
           grey &= output.planes[i][y * pitch + x] == 128;
         }
@@ -300,6 +309,109 @@ TEST(DamagedScan, IsReadAlikeBackwardsAndForwardsWhereverItIsCutOff) {
             ASSERT_EQ(backward.read(JPG_LAYER_COEFFICIENTS, mcu % 5, mcu / 5, 1), mcus[mcu]) << mcu;
           }
         }
+      }
+    }
+  }
+}
+
+/// Each MCU on its own, the last first, into planes of the whole image. Only the first read can
+/// start where the decoder stands, so without an index every other one parses its way there.
+Decoded mcuByMcuBackwards(DecoderHost& host) {
+  const JpgSizeValue size = host.get(JPG_DEC_PROP_SIZE), mcu = host.get(JPG_DEC_PROP_MCU_SIZE),
+                     mcus = host.get(JPG_DEC_PROP_MCU_COUNT);
+  const auto scale = host.get<int64_t>(JPG_DEC_PROP_SCALE);
+  Decoded image = host.planesFor(size.width, size.height);
+  for (int64_t number = mcus.width * mcus.height - 1; number >= 0; --number) {
+    const int64_t column = number % mcus.width, row = number / mcus.width;
+    std::array<uint8_t*, 3> planes = image.addresses();
+    for (int i = 0; i < 3; ++i) {
+      const JpgSizeValue factors =
+          i == 0 ? JpgSizeValue{1, 1} : host.get(JPG_DEC_PROP_CHROMA_FACTORS);
+      const int64_t left = column * mcu.width / factors.width / scale;
+      planes[i] += row * mcu.height / factors.height / scale * image.pitches[i] + left;
+    }
+    image.result |= host.readInto(planes.data(), image.pitches.data(),
+                                  {JPG_LAYER_YCBCR, 1, column, row, nullptr});
+  }
+  return image;
+}
+
+TEST(DamagedScan, GivesTheSameSamplesByEveryRoadAtEveryScale) {
+  // 40 x 20 with luma sampled 4 x 1 and a restart marker after every second MCU. A stray marker,
+  // FF FF 55, damages the third MCU, and the data ends after the luma of the fifth. libjpeg reads
+  // zeros for the bits that are missing, so it differs in their blocks, but it too gives grey for
+  // the fourth MCU and the last.
+  const Bytes cutAfterLuma = {
+      0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00,
+      0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x0D, 0x09, 0x0A, 0x0B, 0x0A,
+      0x08, 0x0D, 0x0B, 0x0A, 0x0B, 0x0E, 0x0E, 0x0D, 0x0F, 0x13, 0x20, 0x15, 0x13, 0x12, 0x12,
+      0x13, 0x27, 0x1C, 0x1E, 0x17, 0x20, 0x2E, 0x29, 0x31, 0x30, 0x2E, 0x29, 0x2D, 0x2C, 0x33,
+      0x3A, 0x4A, 0x3E, 0x33, 0x36, 0x46, 0x37, 0x2C, 0x84, 0x2D, 0x40, 0x57, 0x41, 0x46, 0x4C,
+      0x4E, 0x52, 0x53, 0x52, 0x32, 0x3E, 0x5A, 0x61, 0x5A, 0x50, 0x60, 0x4A, 0x51, 0x52, 0x4F,
+      0xFF, 0xDB, 0x00, 0x43, 0x01, 0x0E, 0x0E, 0x0E, 0x13, 0x11, 0x13, 0x26, 0x15, 0x15, 0x26,
+      0x4F, 0x35, 0x2D, 0x35, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F,
+      0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F,
+      0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F,
+      0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00,
+      0x14, 0x00, 0x28, 0x03, 0x01, 0x41, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xC4,
+      0x00, 0x19, 0x00, 0x01, 0x00, 0x03, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0x06, 0x04, 0x05, 0xFF, 0xC4, 0x00, 0x23, 0x10,
+      0x00, 0x02, 0x01, 0x04, 0x01, 0x04, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x01, 0x03, 0x02, 0x11, 0x21, 0x31, 0x12, 0x04, 0x05, 0x22, 0x41, 0x13, 0x14,
+      0x51, 0x61, 0xFF, 0xC4, 0x00, 0x17, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x05, 0x03, 0x00, 0xFF, 0xC4, 0x00,
+      0x1F, 0x11, 0x00, 0x02, 0x02, 0x02, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x11, 0x41, 0x21, 0x04, 0x51, 0x71, 0x91, 0xA1,
+      0xFF, 0xDD, 0x00, 0x04, 0x00, 0x02, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11,
+      0x03, 0x11, 0x00, 0x3F, 0x00, 0xC5, 0xA4, 0x49, 0x22, 0xE4, 0x89, 0x58, 0x8B, 0x5A, 0x0D,
+      0x5A, 0x2E, 0x49, 0x43, 0x60, 0x01, 0x18, 0x16, 0x93, 0x3F, 0xFF, 0xD0, 0xC6, 0xA4, 0x4D,
+      0x22, 0xD4, 0xBD, 0x96, 0x25, 0xA2, 0xFF, 0xFF, 0x55, 0x3F, 0x21, 0x50, 0xE8, 0x80, 0x00,
+      0x56, 0x04, 0xF2, 0x7F, 0xFF, 0xD1, 0xCA, 0xB4, 0xA9, 0x69, 0xA5, 0xEC, 0x96, 0x9D, 0x2B,
+      0x3C, 0x11, 0x52, 0xA4, 0x92,
+  };
+  const Bytes sound = makeFile(
+      {.width = 40, .height = 20, .h = 4, .v = 1, .restartInterval = 2, .optimised = true});
+  const size_t scan = segmentEnd(sound, markerAt(sound, kSos)), first = markerAt(sound, kRst0);
+  const size_t inFirst = (scan + first) / 2;
+  struct Case {
+    std::string name;
+    Bytes file;
+    Bytes reference;  ///< The map's '=': the sound file, or libjpeg's reading of the damaged one.
+    std::string map;
+  };
+  std::vector<Case> cases = {
+      {"cut after the luma of an MCU", cutAfterLuma, cutAfterLuma, "==?=?="},
+      {"stray marker after a fill byte", inserted(sound, inFirst, {0xFF, 0xFF, 0x55}), sound,
+       "?.===="},
+      {"stray marker", inserted(sound, inFirst, {0xFF, 0x55}), sound, "?.===="},
+      {"fill bytes before a restart marker", inserted(sound, first, {0xFF, 0xFF}), sound, "======"},
+  };
+  // Cuts anywhere in the last interval, from its restart marker on.
+  for (size_t size = markerAt(sound, kRst0 + 1); size < sound.size(); ++size) {
+    cases.push_back({"cut at " + std::to_string(size), slice(sound, 0, size), sound, ""});
+  }
+  const std::regex cutShape(R"(====(==|=\?|=\.|\?\.|\.\.))");
+  for (const auto& [name, file, reference, map] : cases) {
+    for (int shift = 0; shift < 4; ++shift) {
+      SCOPED_TRACE(testing::Message() << name << ", scale 1/" << (1 << shift));
+      DecoderHost once(file);
+      once.set(JPG_DEC_PROP_SCALE, 1 << shift);
+      const Decoded whole = once.image();
+      ASSERT_EQ(whole.result, JPG_OK);
+      const std::string found = mcuMap(whole, modelSamples(reference, shift), shift, 32, 8);
+      if (map.empty()) {
+        EXPECT_TRUE(std::regex_match(found, cutShape)) << found;
+      } else {
+        EXPECT_EQ(found, map);
+      }
+      // Without an index, with one that fills as it goes, and with a complete one.
+      for (const int interval : {0, 1, 2}) {
+        DecoderHost host(file, decoderParam(interval));
+        host.set(JPG_DEC_PROP_SCALE, 1 << shift);
+        if (interval == 2) {
+          EXPECT_EQ(host.buildIndex(), JPG_OK);
+        }
+        EXPECT_TRUE(sameOutput(mcuByMcuBackwards(host), whole)) << "interval " << interval;
       }
     }
   }

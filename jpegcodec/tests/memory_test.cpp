@@ -108,6 +108,12 @@ int64_t residentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
+// DC and AC tables 0 of three codes each, which leave the bits 11 unassigned: a block that begins
+// with them takes no bits, and so do all after it.
+const Bytes shortCodes = {0xFF, 0xC4, 0, 42, 0x00, 0, 3, 0, 0, 0,    0, 0, 0, 0,   0,
+                          0,    0,    0, 0,  0,    0, 0, 1, 2, 0x10, 0, 3, 0, 0,   0,
+                          0,    0,    0, 0,  0,    0, 0, 0, 0, 0,    0, 0, 1, 0x11};
+
 TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
   struct Listener {
     int calls = 0;
@@ -116,11 +122,6 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     ++static_cast<Listener*>(heard)->calls;
     return 0;
   };
-  // Codes of three symbols leave the bits 11 unassigned: a block that begins with them takes no
-  // bits, and so do all after it.
-  const Bytes shortCodes = {0xFF, 0xC4, 0, 42, 0x00, 0, 3, 0, 0, 0,    0, 0, 0, 0,   0,
-                            0,    0,    0, 0,  0,    0, 0, 1, 2, 0x10, 0, 3, 0, 0,   0,
-                            0,    0,    0, 0,  0,    0, 0, 0, 0, 0,    0, 0, 1, 0x11};
   const struct {
     const char* name;
     int restartInterval;
@@ -172,6 +173,60 @@ TEST(CodecMemory, ASmallFileThatDeclaresAHugeImageCostsLittleToIndex) {
     // A sanitizer's allocator may clear what calloc hands out, touching every page.
     if (!kSlowBuild) {
       EXPECT_LT(residentBytes() - before, 16 << 20);
+    }
+  }
+}
+
+/// Counts the MCUs that the scans of a decoder of several scans decode, and cancels the call that
+/// would decode more than `limit`.
+struct ScanMcus {
+  static int decode(JpgDecContext* decoder, int32_t column, int32_t row) {
+    return ++count > limit ? JPG_ERR_CANCELLED : JpgDecPCoefMCU(decoder, column, row);
+  }
+  static inline int64_t count = 0, limit = 0;
+};
+
+TEST(CodecMemory, ASmallFileOfSeveralScansThatDeclaresAHugeImageCostsLittleToSeek) {
+  const struct {
+    const char* name;
+    PeerOptions options;
+    int64_t scale = 1;
+    bool shortCodes = false;
+  } cases[] = {
+      {"grey", {.components = 1, .progressive = true}},
+      {"4:2:0", {.progressive = true}},
+      {"4:2:0, restarts", {.restartInterval = 2, .progressive = true}},
+      {"4:2:0, scale 1/8", {.progressive = true}, 8},
+      {"a scan per component", {.scans = {{{0}}, {{1}}, {{2}}}}},
+      {"grey, DC blocks of no bits", {.components = 1, .progressive = true}, 1, true},
+  };
+  for (const auto& [name, options, scale, withShortCodes] : cases) {
+    SCOPED_TRACE(name);
+    PeerOptions small = options;
+    small.width = small.height = 64;
+    const Bytes sound = makeFile(small);
+    const size_t frame = std::min(markerAt(sound, 0xC0), markerAt(sound, 0xC2));
+    // 65535 x 65535, of which the data holds the top left corner.
+    Bytes file = patched(sound, frame + 5, {0xFF, 0xFF, 0xFF, 0xFF});
+    if (withShortCodes) file = inserted(file, markerAt(file, 0xDA), shortCodes);
+    int64_t scans = 0;
+    while (markerAt(file, 0xDA, scans) < file.size()) ++scans;
+    DecoderHost host(file);
+    ASSERT_EQ(host.created, JPG_OK);
+    host.set(JPG_DEC_PROP_SCALE, scale);
+    const JpgSizeValue mcus = host.get(JPG_DEC_PROP_MCU_COUNT);
+    ASSERT_GT(mcus.height, 4000);
+    // A scan's share of an MCU row has at most one MCU for each block of the row. A seek decodes
+    // the rows that the data reaches, one more that shows the rest to add nothing, and its own.
+    const int64_t row = scans * mcus.width * host.get<int64_t>(JPG_DEC_PROP_BLOCKS_PER_MCU);
+    ScanMcus::limit = 4 * row;
+    host.handle->functions.mcu[JPG_LAYER_COEFFICIENTS] = ScanMcus::decode;
+    for (const auto& [column, at] : {std::pair{mcus.width - 1, mcus.height - 1}, {5, 3000}}) {
+      ScanMcus::count = 0;
+      const Decoded last = host.read(JPG_LAYER_YCBCR, column, at, 1);
+      ASSERT_EQ(last.result, JPG_OK) << ScanMcus::count << " MCUs";
+      const auto isGrey = [](uint8_t sample) { return sample == 128; };
+      EXPECT_TRUE(withShortCodes || std::ranges::all_of(last.planes[0], isGrey));
     }
   }
 }

@@ -26,6 +26,9 @@ class Bits {
   /// What symbol() gives for bits beyond a marker.
   static constexpr int kNoSymbol = -1;
 
+  /// The bits of a marker's FF, which are held after all the data before it.
+  static constexpr int kPrefixBits = 8;
+
   [[gnu::always_inline]] explicit Bits(JpgHufReader& reader)
       : next_(reader.cursor), end_(dataEnd(reader)), unstuffedFrom_(next_), reader_(&reader) {
     const int bitsRead = 8 - reader.bitsLeft;
@@ -70,10 +73,15 @@ class Bits {
   }
 
   /// Decodes a symbol, after a refill that also covers the bits that belong to it.
+  ///
+  /// Bits that begin no code give symbol 0 and take none of them. That holds for data, but not for
+  /// the ones of a marker's FF: there they stand for the marker, or the blocks after a cut or a
+  /// stray marker would take no bits from it and never meet it.
   [[gnu::always_inline]] int symbol(const JpgHufLookup& table) {
     refill();
     const Code code = lookUp(table, word_);
-    if (!has(code.examined)) [[unlikely]] {
+    const int needed = code.length == 0 ? code.examined + kPrefixBits : code.examined;
+    if (!has(needed)) [[unlikely]] {
       return kNoSymbol;
     }
     skip(code.length);

@@ -87,16 +87,7 @@ struct ParseState {
 /// Moves on by `count` MCUs that take no bits: those that repeat an MCU that took none, or that
 /// follow the end of the data, where each restart finds the marker that ended it.
 void leap(JpgDecContext& decoder, int count) {
-  JpgHufReader& reader = *decoder.reader;
-  const int interval = reader.restartInterval, due = std::max(reader.mcusToRestart, 0);
-  if (interval != 0 && count > due) {
-    const int afterFirst = count - due - 1;
-    reader.nextRestart = (reader.nextRestart + 1 + afterFirst / interval) % kRestartMarkerCount;
-    reader.mcusToRestart = interval - 1 - afterFirst % interval;
-    for (JpgCompInfo* component : scanComponentsOf(decoder)) component->predictor = 0;
-  } else if (interval != 0) {
-    reader.mcusToRestart -= count;
-  }
+  passMcus(*decoder.reader, scanComponentsOf(decoder), count);
   const int mcu = currentMcu(decoder) + count;
   decoder.mcuColumn = mcu % decoder.scanMcusPerRow;
   decoder.mcuRow = mcu / decoder.scanMcusPerRow;

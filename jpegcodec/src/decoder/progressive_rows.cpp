@@ -1,7 +1,9 @@
 #include "jpegcodec/src/decoder/progressive_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "jpegcodec/src/common/idct.h"
 #include "jpegcodec/src/decoder/geometry.h"
@@ -33,27 +35,20 @@ bool isSkipped(const JpgDecContext& decoder, const JpgScanInfo& scan) {
          scan.reader->spectralStart != 0;
 }
 
+/// The rows of a scan's MCUs in one MCU row of the frame.
+int scanRowsPerRow(const JpgScanInfo& scan) {
+  return scan.componentCount == 1 ? scan.components[0]->v : 1;
+}
+
 int decodeRowOfScan(JpgDecContext& decoder, JpgScanInfo& scan) {
   decoder.currentScan = &scan;
-  const int rows = scan.componentCount == 1 ? scan.components[0]->v : 1;
+  const int rows = scanRowsPerRow(scan);
   JpgDecMcuFunc* const decode = decoder.functions.mcu[JPG_LAYER_COEFFICIENTS];
   for (int row = 0; row < rows; ++row, ++scan.mcuRow) {
     for (; scan.mcuColumn < scan.mcusPerRow; ++scan.mcuColumn) {
       if (const int result = decode(&decoder, scan.mcuColumn, row)) return result;
     }
     scan.mcuColumn = 0;
-  }
-  return JPG_OK;
-}
-
-/// Lets every scan add its share to an empty row buffer.
-int decodeRow(JpgDecContext& decoder) {
-  JpgMemSet(decoder.rowBuffer, 0, decoder.mcusPerRow * decoder.blocksPerMcu * kBlockBytes);
-  for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
-    if (const int result = decodeRowOfScan(decoder, *scan)) {
-      decoder.positionLost = true;
-      return result;
-    }
   }
   return JPG_OK;
 }
@@ -72,15 +67,92 @@ int rewind(JpgDecContext& decoder) {
   return JPG_OK;
 }
 
+int scanMcuOf(const JpgScanInfo& scan) { return scan.mcuRow * scan.mcusPerRow + scan.mcuColumn; }
+
+/// Whether the scan can add nothing to any row from here on: it failed, its data is over, or the
+/// scale leaves it out.
+bool isSpent(const JpgDecContext& decoder, const JpgScanInfo& scan) {
+  return scanMcuOf(scan) >= scan.mcuCount || isScanDataOver(*scan.reader) ||
+         isSkipped(decoder, scan);
+}
+
+/// What a scan's share of a row may change, besides the row buffer.
+struct ScanState {
+  explicit ScanState(const JpgScanInfo& scan)
+      : position(bitPosition(*scan.reader)),
+        marker(scan.reader->pendingMarker),
+        eobRun(scan.reader->eobRun),
+        nextRestart(scan.reader->nextRestart),
+        mcusToRestart(scan.reader->mcusToRestart),
+        mcuCount(scan.mcuCount) {
+    std::ranges::transform(componentsOf(scan), predictors.begin(),
+                           [](const JpgCompInfo* component) { return component->predictor; });
+  }
+  bool operator==(const ScanState&) const = default;
+
+  uint32_t position;
+  int marker, eobRun, nextRestart, mcusToRestart, mcuCount;
+  std::array<int, std::extent_v<decltype(JpgScanInfo::components)>> predictors{};
+};
+
+/// Lets every scan add its share to an empty row buffer. `repeats` tells whether each later row
+/// would be decoded as this one was: every scan has either spent itself or come back to the state
+/// in which it began, so its share starts alike, and the shares of the scans before it do too.
+int decodeRow(JpgDecContext& decoder, bool& repeats) {
+  JpgMemSet(decoder.rowBuffer, 0, decoder.mcusPerRow * decoder.blocksPerMcu * kBlockBytes);
+  repeats = true;
+  for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
+    const ScanState before(*scan);
+    if (const int result = decodeRowOfScan(decoder, *scan)) {
+      decoder.positionLost = true;
+      return result;
+    }
+    repeats = repeats && (isSpent(decoder, *scan) || ScanState(*scan) == before);
+  }
+  return JPG_OK;
+}
+
+int decodeRow(JpgDecContext& decoder) {
+  bool repeats = false;
+  return decodeRow(decoder, repeats);
+}
+
+bool areAllSpent(const JpgDecContext& decoder) {
+  for (const JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
+    if (!isSpent(decoder, *scan)) return false;
+  }
+  return true;
+}
+
+/// Moves every scan on by `rows` MCU rows that add nothing, or that repeat the last one. So a small
+/// file may declare any height, and a seek costs what the file's data does.
+void leapRows(JpgDecContext& decoder, int rows) {
+  for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
+    const int mcus = rows * scanRowsPerRow(*scan) * scan->mcusPerRow;
+    if (isSkipped(decoder, *scan)) {
+      decoder.acScansSkipped = true;
+    } else if (isScanDataOver(*scan->reader) && scanMcuOf(*scan) < scan->mcuCount) {
+      passMcus(*scan->reader, componentsOf(*scan),
+               std::min(mcus, scan->mcuCount - scanMcuOf(*scan)));
+    }
+    // A scan that failed passes no restarts, and one whose rows repeat ends each as it began.
+    scan->mcuRow += rows * scanRowsPerRow(*scan);
+  }
+  decoder.mcuRow += rows;
+}
+
 /// Brings every scan that the current scale needs to the start of an MCU row.
 int seekRow(JpgDecContext& decoder, int row) {
   const bool scansLag = decoder.acScansSkipped && decoder.scaleShift != kEighthScale;
   if (row < decoder.mcuRow || scansLag || decoder.positionLost) {
     if (const int result = rewind(decoder)) return result;
   }
-  for (; decoder.mcuRow < row; ++decoder.mcuRow) {
-    if (const int result = decodeRow(decoder)) return result;
+  bool repeats = areAllSpent(decoder);
+  while (decoder.mcuRow < row && !repeats) {
+    if (const int result = decodeRow(decoder, repeats)) return result;
+    ++decoder.mcuRow;
   }
+  if (decoder.mcuRow < row) leapRows(decoder, row - decoder.mcuRow);
   return JPG_OK;
 }
 

@@ -121,6 +121,29 @@ void releaseReader(const JpgHooks& hooks, JpgHufReader* reader) {
   release(hooks, reader);
 }
 
+void meetMarker(JpgHufReader& reader, const uint8_t* code) {
+  reader.pendingMarker = *code;
+  moveCursor(reader, code + 1 - reader.cursor);
+  reader.bitsLeft = 8;
+  // What a marker means for the scan is in its code, which may follow fill bytes: FF FF 55 is a
+  // stray marker, which a restart drops, and not the end of the data.
+  if (*code == kMarkerPrefix && findMarker(reader) == kNoData) reader.pendingMarker = *code;
+}
+
+void passMcus(JpgHufReader& reader, std::span<JpgCompInfo* const> components, int count) {
+  const int interval = reader.restartInterval, due = std::max(reader.mcusToRestart, 0);
+  if (interval == 0) return;
+  if (count <= due) {
+    reader.mcusToRestart -= count;
+    return;
+  }
+  const int afterFirst = count - due - 1;
+  reader.nextRestart = (reader.nextRestart + 1 + afterFirst / interval) % kRestartMarkerCount;
+  reader.mcusToRestart = interval - 1 - afterFirst % interval;
+  reader.eobRun = 0;
+  for (JpgCompInfo* component : components) component->predictor = 0;
+}
+
 void alignToByte(JpgHufReader& reader) {
   if (reader.bitsLeft == 8) return;
   const bool isPrefix = reader.cursor[0] == kMarkerPrefix;

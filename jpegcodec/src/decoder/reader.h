@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "jpegcodec/src/common/markers.h"
 #include "zev/jpeg_decoder_core.h"
@@ -45,11 +46,7 @@ inline void refillIfSpent(JpgHufReader& reader) {
 }
 
 /// Leaves the marker whose code is at `code` pending, with the cursor after it.
-inline void meetMarker(JpgHufReader& reader, const uint8_t* code) {
-  reader.pendingMarker = *code;
-  moveCursor(reader, code + 1 - reader.cursor);
-  reader.bitsLeft = 8;
-}
+void meetMarker(JpgHufReader& reader, const uint8_t* code);
 
 /// Drops what is left of a partly read byte, unless that is a marker's FF: its bits may have served
 /// as the last bits of a block, yet the marker must still be found.
@@ -75,6 +72,11 @@ inline bool isScanDataOver(const JpgHufReader& reader) {
 inline bool isRestartDue(const JpgHufReader& reader) {
   return reader.restartInterval != 0 && reader.mcusToRestart <= 0;
 }
+
+/// Counts `count` MCUs that take no bits toward the restarts, as decoding them would: those of a
+/// scan whose data is over, where each restart finds the marker that ended it, or those before
+/// the next restart. A restart clears the predictors of `components`.
+void passMcus(JpgHufReader& reader, std::span<JpgCompInfo* const> components, int count);
 
 /// Counts an MCU toward the next restart marker, and first passes one that is due.
 inline int beginMcu(JpgDecContext& decoder, JpgHufReader& reader) {
