@@ -1,6 +1,8 @@
 #include "zev/worker_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/build_kind.h"
@@ -30,6 +33,12 @@ int postsOf(sem_t& semaphore) {
   sem_getvalue(&semaphore, &value);
   return value;
 }
+
+/// Posts a semaphore when it is destroyed; as a thread_local, when its thread ends.
+struct PostedAtExit {
+  sem_t* semaphore;
+  ~PostedAtExit() { sem_post(semaphore); }
+};
 
 TEST(WorkerThread, WakesForWorkAndEndsOnce) {
   CThreadManger worker;
@@ -71,6 +80,7 @@ TEST(WorkerThread, EndsAThreadThatHasNotReachedItsBody) {
       worker.finish();
       sem_wait(&worker.doneSemaphore);
       ASSERT_EQ(worker.getWorkingStatus(), 2);
+      worker.waitUntilFinished();
     }
   });
 }
@@ -100,8 +110,8 @@ TEST(WorkerThread, RunsAgainAfterABodyThatReturnedByItself) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(worker.threadRun(), 0);
     sem_wait(&worker.doneSemaphore);
-    // The body has posted but may not have returned yet.
-    while (std::atomic_ref(worker.threadRecord.owner).load()) std::this_thread::yield();
+    // The body has posted but may not have returned yet; its host releases it.
+    ASSERT_EQ(pthread_join(worker.thread, nullptr), 0);
   }
   EXPECT_EQ(runs, 3);
 }
@@ -149,10 +159,6 @@ TEST(WorkerThread, LetsItsBodyWaitForOrDestroyItsOwnObject) {
   EXPECT_TRUE(returned);
 
   // Destroying itself leaves nothing to touch once the body returns.
-  struct PostedAtExit {
-    sem_t* semaphore;
-    ~PostedAtExit() { sem_post(semaphore); }
-  };
   struct Destroying final : CThreadManger {
     void* threadProcess(void* ended) override {
       thread_local const PostedAtExit threadEnd{static_cast<sem_t*>(ended)};
@@ -216,20 +222,217 @@ class Watchdog {
   std::thread thread_;
 };
 
-/// Bodies that have been entered and are running, over every object of a test.
-struct Bodies {
-  std::atomic<int> running{0};
-  std::atomic<int> overlapping{0};  ///< Entered while another was running.
+/// How a test's body ends once it is asked to.
+enum class Ending {
+  kBase,                  ///< The base body.
+  kFinishingThenTidying,  ///< Sets kFinished and posts done, then goes on for a while.
+  kPostingThenWaiting,    ///< Posts done at once, then waits for the request like the base body.
 };
 
-/// A host's worker as the header describes one: the base body, watched.
+/// What a test's body reads and writes outside its object, which the test may take away once done
+/// is posted.
+struct Outside {
+  Ending ending = Ending::kBase;
+  std::chrono::microseconds tidying{0};
+  sem_t exited;  ///< Posted as each worker thread ends.
+  Outside() { sem_init(&exited, 0, 0); }
+};
+
+struct Scripted final : CThreadManger {
+  void* threadProcess(void* outside) override {
+    Outside& out = *static_cast<Outside*>(outside);
+    thread_local const PostedAtExit threadEnd{&out.exited};
+    switch (out.ending) {
+      case Ending::kBase:
+        return CThreadManger::threadProcess(nullptr);
+      case Ending::kFinishingThenTidying:
+        awaitRequest();
+        finishFlag = kFinished;
+        sem_post(&doneSemaphore);
+        std::this_thread::sleep_for(out.tidying);
+        return nullptr;
+      case Ending::kPostingThenWaiting:
+        sem_post(&doneSemaphore);
+        awaitRequest();
+        return nullptr;
+    }
+    return nullptr;
+  }
+  void awaitRequest() {
+    do {
+      sem_wait(&workSemaphore);
+    } while (finishFlag != kFinishRequested);
+  }
+};
+
+// A worker that has finished, or returned, leaves room for the next at once; one that has done
+// neither keeps it, even after posting done.
+TEST(WorkerThread, RunsAgainOnceTheWorkerHasFinished) {
+  struct Case {
+    const char* name;
+    Ending ending;
+    std::chrono::microseconds tidying;
+    int rounds;
+    int afterDone;  ///< What threadRun() gives right after the wait on done.
+  };
+  const Case cases[] = {
+      {"a body that tidies up after posting", Ending::kFinishingThenTidying,
+       std::chrono::milliseconds(2), 50, 0},
+      {"the base body", Ending::kBase, {}, kSlowBuild ? 200 : 2000, 0},
+      {"a body that posts before it finishes", Ending::kPostingThenWaiting, {}, 50, EBUSY},
+  };
+  Watchdog watchdog(std::chrono::seconds(30));
+  printedBy([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      watchdog.enter(c.name);
+      Outside outside;
+      outside.ending = c.ending;
+      outside.tidying = c.tidying;
+      Scripted worker;
+      worker.threadInit(&outside);
+      ASSERT_EQ(worker.threadRun(), 0);
+      for (int round = 0; round < c.rounds; ++round) {
+        if (c.afterDone == 0) worker.finish();
+        sem_wait(&worker.doneSemaphore);
+        const pthread_t previous = worker.thread;
+        ASSERT_EQ(worker.threadRun(), c.afterDone) << "round " << round;
+        if (c.afterDone != 0) {
+          worker.finish();
+          sem_wait(&outside.exited);  // Once it has returned, the next may start.
+          ASSERT_EQ(worker.threadRun(), 0) << "round " << round;
+        }
+        ASSERT_EQ(pthread_join(previous, nullptr), 0);
+      }
+      worker.finish();
+      worker.waitUntilFinished();
+    }
+  });
+}
+
+/// A page that faults on every touch once it is sealed.
+class Page {
+ public:
+  Page()
+      : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))),
+        bytes_(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    if (bytes_ == MAP_FAILED) std::abort();
+  }
+  ~Page() { munmap(bytes_, size_); }
+  Page(const Page&) = delete;
+
+  void* bytes() const { return bytes_; }
+  void seal() {
+    if (mprotect(bytes_, size_, PROT_NONE) != 0) std::abort();
+  }
+
+ private:
+  size_t size_;
+  void* bytes_;
+};
+
+// A host waits on done and releases the thread by itself: it detaches or joins it, or lets it be.
+// Its object may go right after done, destroyed or simply freed, or after one more request to
+// finish, or be destroyed once the thread has ended. The worker touches it no more, and nothing
+// waits for a thread that its host released.
+TEST(WorkerThread, LeavesAFinishedWorkerToItsHost) {
+  enum class Release { kDetach, kJoin, kNeither };
+  enum class Going {
+    kFreedAtDone,
+    kDestroyedAtDone,
+    kAskedAgainThenDestroyed,
+    kDestroyedAfterTheThread
+  };
+  const std::pair<Release, const char*> releases[] = {
+      {Release::kDetach, "detached"}, {Release::kJoin, "joined"}, {Release::kNeither, "let be"}};
+  const std::pair<Ending, const char*> endings[] = {
+      {Ending::kBase, "the base body"},
+      {Ending::kFinishingThenTidying, "a body that tidies up after posting"}};
+  const std::pair<Going, const char*> goings[] = {
+      {Going::kFreedAtDone, "freed at done"},
+      {Going::kDestroyedAtDone, "destroyed at done"},
+      {Going::kAskedAgainThenDestroyed, "asked to finish again, then destroyed"},
+      {Going::kDestroyedAfterTheThread, "destroyed after its thread"}};
+  const int rounds = kSlowBuild ? 200 : 1000;
+  Watchdog watchdog(std::chrono::seconds(30));
+  printedBy([&] {
+    std::vector<pthread_t> letBe;
+    for (const auto& [release, released] : releases) {
+      for (const auto& [ending, body] : endings) {
+        for (const auto& [going, gone] : goings) {
+          const std::string where = std::string(body) + ", " + released + ", object " + gone;
+          SCOPED_TRACE(where);
+          watchdog.enter(where);
+          Outside outside;
+          outside.ending = ending;
+          outside.tidying = std::chrono::microseconds(100);
+          Outside neighbours;
+          for (int round = 0; round < rounds && !testing::Test::HasFailure(); ++round) {
+            Page page;
+            auto* const worker = new (page.bytes()) Scripted;
+            ASSERT_EQ(worker->threadInit(&outside), 0);
+            ASSERT_EQ(worker->threadRun(), 0);
+            const pthread_t thread = worker->thread;
+            if (release == Release::kDetach) {
+              ASSERT_EQ(pthread_detach(thread), 0);
+            }
+            worker->finish();
+            sem_wait(&worker->doneSemaphore);
+            if (going == Going::kAskedAgainThenDestroyed) worker->finish();
+            // Once the thread has ended, the next one may take its handle.
+            const bool later = going == Going::kDestroyedAfterTheThread;
+            std::optional<Scripted> neighbour;
+            if (later) {
+              sem_wait(&outside.exited);
+              neighbour.emplace();
+              neighbour->threadInit(&neighbours);
+              ASSERT_EQ(neighbour->threadRun(), 0);
+            }
+            if (going != Going::kFreedAtDone) worker->~Scripted();
+            page.seal();
+            if (release == Release::kJoin) {
+              ASSERT_EQ(pthread_join(thread, nullptr), 0);
+            } else if (release == Release::kNeither) {
+              letBe.push_back(thread);
+            }
+            if (later) {
+              neighbour->finish();
+              neighbour->waitUntilFinished();
+              sem_wait(&neighbours.exited);
+            } else {
+              sem_wait(&outside.exited);
+            }
+          }
+          // Nothing of the library joined or detached them.
+          for (const pthread_t thread : letBe) EXPECT_EQ(pthread_join(thread, nullptr), 0);
+          letBe.clear();
+        }
+      }
+    }
+  });
+}
+
+/// Bodies that have been entered and have not finished, over every object of a test.
+struct Bodies {
+  std::atomic<int> entered{0};
+  std::atomic<int> running{0};
+  std::atomic<int> overlapping{0};  ///< Entered while another had not finished.
+};
+
+/// A host's worker as the header describes an override, watched until it finishes: another may
+/// start as soon as it has.
 struct Host final : CThreadManger {
   ~Host() { waitUntilFinished(); }
   void* threadProcess(void* bodies) override {
     auto& watched = *static_cast<Bodies*>(bodies);
+    ++watched.entered;
     if (watched.running.fetch_add(1) != 0) ++watched.overlapping;
-    CThreadManger::threadProcess(nullptr);
+    do {
+      sem_wait(&workSemaphore);
+    } while (finishFlag != kFinishRequested);
     --watched.running;
+    finishFlag = kFinished;
+    sem_post(&doneSemaphore);
     return nullptr;
   }
 };
@@ -304,8 +507,14 @@ void driveInRandomOrders(unsigned seed, int rounds, int helpers) {
               case kRunWithoutThreads: {
                 std::optional<Fault> fault;
                 if (call == kRunWithoutThreads && helpers == 0) fault.emplace(Resource::kThread);
+                const pthread_t previous = manager.thread;
                 const int result = manager.threadRun();
                 const int refusal = fault ? EAGAIN : 0;
+                fault.reset();
+                // A worker that had finished is its host's to release.
+                if (result == 0 && previous != pthread_t{}) {
+                  EXPECT_EQ(pthread_join(previous, nullptr), 0) << where << trace;
+                }
                 const bool expected = body == Body::kNone   ? result == refusal
                                       : body == Body::kLive ? result == EBUSY
                                                             : result == refusal || result == EBUSY;
@@ -343,13 +552,16 @@ void driveInRandomOrders(unsigned seed, int rounds, int helpers) {
           watchdog.enter(where + trace + ", then the destructor");
           owning = false;
           for (std::thread& other : others) other.join();
+          // The destructor ends a worker that cannot have finished; one that may have is the
+          // host's.
+          if (body != Body::kLive) manager.waitUntilFinished();
         }
         expectNoBody();
       }
     }
   });
   EXPECT_EQ(bodies.overlapping, 0);
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), runs);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n') + bodies.entered, runs);
 }
 
 // One body at a time, each started run reaches its body once, and every call returns.
