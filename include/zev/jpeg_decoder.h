@@ -116,9 +116,9 @@ ZEV_API int JpegDecoderReadMCUs(JpgDecContext* decoder, JpgReadProp* request);
 /// delivered. The index starts afresh. The new frame may have another height, so the
 /// planes must have room for all of `lines`.
 /// @return As JpegDecoderCreate() and JpegDecoderScanlines(); also JPG_ERR_UNSUPPORTED when the new
-/// frame has more components, more chroma rows per line, or has grown wider than the pitches. When
-/// the new headers fail, nothing can be decoded until another stream is bound. Once they have named
-/// another mode than baseline, every further stream gives JPG_ERR_STREAM.
+/// frame has more components, more chroma rows per line, or has grown wider than the pitches. A
+/// stream that is refused leaves the decoder as it was, with its frame, mode, tables and index, but
+/// bound to that stream: nothing can be decoded until another stream is bound.
 ZEV_API int JpegDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                         const int64_t* pitches, void* reserved, int64_t* lines,
                                         void* stream);

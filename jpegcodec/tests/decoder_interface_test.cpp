@@ -345,5 +345,73 @@ TEST(DecoderNewStream, NeverOutgrowsThePlanes) {
   }
 }
 
+/// Every property that the frame and its scan decide.
+std::vector<int64_t> frameProperties(const DecoderHost& host) {
+  std::vector<int64_t> values;
+  for (const int64_t id : {JPG_DEC_PROP_SIZE, JPG_DEC_PROP_SCALED_SIZE, JPG_DEC_PROP_MCU_COUNT,
+                           JPG_DEC_PROP_MCU_SIZE, JPG_DEC_PROP_CHROMA_FACTORS}) {
+    values.insert(values.end(), {host.get(id).width, host.get(id).height});
+  }
+  for (const int64_t id :
+       {JPG_DEC_PROP_PRECISION, JPG_DEC_PROP_COMPONENTS, JPG_DEC_PROP_BLOCKS_PER_MCU}) {
+    values.push_back(host.get<int64_t>(id));
+  }
+  for (const int64_t id : {JPG_DEC_PROP_SUBSAMPLING, JPG_DEC_PROP_MODE, JPG_DEC_PROP_IS_RGB}) {
+    values.push_back(host.get<int32_t>(id));
+  }
+  return values;
+}
+
+TEST(DecoderNewStream, ThatIsRefusedLeavesTheFrameAndTheIndexAsTheyWere) {
+  for (const PeerOptions& options :
+       {PeerOptions{.width = 16, .height = 16, .components = 1}, {.width = 40, .height = 24}}) {
+    const Bytes file = makeFile(options), next = bare(makeFile(options, 2)).bytes;
+    const Bytes colour = bare(makeFile({.width = 40, .height = 24}, 2)).bytes;
+    const Bytes subsampled = makeFile({.width = 16, .height = 8, .v = 1}, 2);
+    const Bytes progressive = makeFile({.width = 40, .height = 24, .progressive = true});
+    const Bytes scans = makeFile({.width = 40, .height = 24, .scans = {{{0}}, {{1}}, {{2}}}});
+    const Bytes overFullCode = joined({{0xFF, kDht, 0, 22, 0x13, 3}, Bytes(15 + 3)});
+    const size_t frameEnd = segmentEnd(next, 0);
+    const struct {
+      const char* name;
+      Bytes stream;
+      int result;
+    } cases[] = {
+        {"a frame of 57327 x 1776", patched(next, 5, {0x06, 0xF0, 0xDF, 0xEF}),
+         JPG_ERR_UNSUPPORTED},
+        {"more planes or chroma rows", slice(subsampled, markerAt(subsampled, kDqt)),
+         JPG_ERR_UNSUPPORTED},
+        {"four components", patched(next, 3, {20, 8, 0, 1, 0, 1, 4}), JPG_ERR_UNSUPPORTED},
+        {"a zero sampling factor", patched(colour, 11, {0x20}), JPG_ERR_UNSUPPORTED},
+        {"no width", patched(next, 7, {0, 0}), JPG_ERR_STREAM},
+        {"a lossless frame", patched(next, 1, {0xC3}), JPG_ERR_UNSUPPORTED},
+        {"a progressive frame", slice(progressive, markerAt(progressive, kSof2)), JPG_ERR_STREAM},
+        {"a scan per component", slice(scans, markerAt(scans, kSof0)), JPG_ERR_STREAM},
+        {"an invalid Huffman table", inserted(next, frameEnd, overFullCode), JPG_ERR_PARAM},
+        {"a cut in the scan header", slice(next, 0, frameEnd + 5), JPG_ERR_STREAM},
+    };
+    for (const auto& [name, bytes, result] : cases) {
+      SCOPED_TRACE(testing::Message() << options.components << " components, " << name);
+      DecoderHost host(file, decoderParam(2));
+      host.read(JPG_LAYER_YCBCR, 1, 1, 2);  // This fills the whole index.
+      const std::vector<int64_t> properties = frameProperties(host);
+      const Bytes index = host.exportIndex();
+      ASSERT_FALSE(index.empty());
+
+      MemoryStream stream{bytes};
+      EXPECT_EQ(host.defaultScanlines(stream, options.width, options.height).result, result);
+      EXPECT_EQ(frameProperties(host), properties);
+      EXPECT_TRUE(sameBytes(host.exportIndex(), index));
+      EXPECT_EQ(host.importIndex(index), JPG_OK);
+      EXPECT_EQ(host.readAll(JPG_LAYER_YCBCR).result, JPG_ERR_STREAM);
+
+      MemoryStream sound = bare(file);
+      EXPECT_TRUE(sameOutput(host.defaultScanlines(sound, options.width, options.height),
+                             modelSamples(file)));
+      EXPECT_EQ(frameProperties(host), properties);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zev::test

@@ -92,14 +92,6 @@ int setUp(JpgDecContext& decoder, JpgDecCreateParam& param) {
   return JpgDecCheckTables(&decoder);
 }
 
-void releaseScans(const JpgHooks& hooks, JpgScanInfo* scan) {
-  while (scan) {
-    release(hooks, scan->components[0]);
-    releaseReader(hooks, scan->reader);
-    release(hooks, std::exchange(scan, scan->next));
-  }
-}
-
 void releaseLookups(const JpgHooks& hooks, JpgHufLookupNode* node) {
   while (node) {
     release(hooks, node->table);
