@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "jpegcodec/src/common/markers.h"
 #include "jpegcodec/tests/decoder_files.h"
@@ -145,6 +147,88 @@ TEST(DecoderInterface, ReportsProgressAndGoesOnAfterACancel) {
     EXPECT_EQ(rest.result, JPG_OK);
     EXPECT_TRUE(sameBytes(rest.planes[0], slice(modelSamples(file).planes[0], 20 * 16)));
     EXPECT_EQ(listener.heard, progressive ? std::vector({0, 33, 66}) : std::vector({33, 66}));
+  }
+}
+
+TEST(DecoderInterface, RefusesFromTheProgressHookWhatWouldMoveOrResizeTheRowsOfTheCall) {
+  struct Inside {
+    std::function<int()> call;
+    std::optional<int> result;
+  };
+  const JpgProgressFunc hook = [](int32_t, void* inside) -> int32_t {
+    auto& self = *static_cast<Inside*>(inside);
+    if (!self.result) self.result = self.call();
+    return 0;
+  };
+  const Bytes baseline = makeFile({.width = 40, .height = 64});
+  const Bytes progressive = makeFile({.width = 40, .height = 64, .progressive = true});
+  const auto image = [](DecoderHost& host) {
+    const Decoded output = host.image();
+    return output.result == JPG_OK ? joined({output.planes[0], output.planes[1], output.planes[2]})
+                                   : Bytes();
+  };
+  const auto index = [](DecoderHost& host) {
+    return host.buildIndex() == JPG_OK ? host.exportIndex() : Bytes();
+  };
+  // The calls go on as they began: into planes at 1/8 scale, or building the index.
+  const struct {
+    const char* name;
+    const Bytes& file;
+    std::function<Bytes(DecoderHost&)> call;
+  } roads[] = {
+      {"rows", baseline, image},
+      {"progressive rows", progressive, image},
+      {"an index build", baseline, index},
+  };
+  for (const auto& [road, file, call] : roads) {
+    DecoderHost plain(file, decoderParam(1));
+    plain.set(JPG_DEC_PROP_SCALE, 8);
+    const Bytes expected = call(plain);
+    ASSERT_FALSE(expected.empty());
+
+    std::unique_ptr<DecoderHost> host;
+    MemoryStream next{slice(baseline, markerAt(baseline, kDqt))}, moved;
+    const struct {
+      const char* name;
+      std::function<int()> call;
+      int result;
+    } cases[] = {
+        {"a new scale", [&] { return host->set(JPG_DEC_PROP_SCALE, 1); }, JPG_ERR_UNSUPPORTED},
+        {"rows", [&] { return host->scanlines(16).result; }, JPG_ERR_UNSUPPORTED},
+        {"MCUs", [&] { return host->read(JPG_LAYER_YCBCR, 0, 2, 2).result; }, JPG_ERR_UNSUPPORTED},
+        {"a hand-over", [&] { return host->read(JPG_LAYER_STREAM, 0, 2, 2).result; },
+         JPG_ERR_UNSUPPORTED},
+        {"a new stream", [&] { return host->defaultScanlines(next, 40, 16).result; },
+         JPG_ERR_UNSUPPORTED},
+        {"an index build", [&] { return host->buildIndex(); }, JPG_ERR_UNSUPPORTED},
+        // What leaves the rows alone stays open to the hook.
+        {"the scale in force", [&] { return host->set(JPG_DEC_PROP_SCALE, 8); }, JPG_OK},
+        {"the size",
+         [&] {
+           JpgSizeValue size{};
+           const int result = JpegDecoderGetProp(host->handle, JPG_DEC_PROP_SIZE, &size, 16);
+           return size.width == 40 && size.height == 64 ? result : -1;
+         },
+         JPG_OK},
+        {"no more progress", [&] { return host->set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {}); },
+         JPG_OK},
+        {"another handle to the same data",
+         [&] {
+           moved = host->stream;
+           return host->set<void*>(JPG_DEC_PROP_STREAM, &moved);
+         },
+         JPG_OK},
+    };
+    for (const auto& [name, inner, result] : cases) {
+      SCOPED_TRACE(testing::Message() << road << ", " << name);
+      host = std::make_unique<DecoderHost>(file, decoderParam(1));
+      host->set(JPG_DEC_PROP_SCALE, 8);
+      Inside inside{inner, std::nullopt};
+      host->set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {hook, &inside});
+      EXPECT_TRUE(sameBytes(call(*host), expected));
+      EXPECT_EQ(inside.result, result);
+      EXPECT_EQ(host->get<int64_t>(JPG_DEC_PROP_SCALE), 8);
+    }
   }
 }
 

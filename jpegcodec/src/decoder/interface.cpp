@@ -159,6 +159,7 @@ int JpegDecoderDestroy(JpgDecContext* decoder) { return JpgDecUninit(decoder); }
 int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes, const int64_t* pitches,
                          void* /*reserved*/, int64_t* lines) {
   if (!decoder || !planes || !pitches || !lines) return JPG_ERR_PARAM;
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
   if (!decoder->hasScan) return JPG_ERR_STREAM;
   if (const int result = bindPlanes(*decoder, planes, narrowed(*decoder, pitches).data())) {
     return result;
@@ -197,6 +198,7 @@ int JpegDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                 const int64_t* pitches, void* reserved, int64_t* lines,
                                 void* stream) {
   if (!decoder || !planes || !pitches || !lines || !stream) return JPG_ERR_PARAM;
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
   if (decoder->mode != JPG_DEC_MODE_BASELINE) return JPG_ERR_STREAM;
   const Snapshot old(*decoder);
   if (const int result = bindStream(*decoder, stream, old, narrowed(*decoder, pitches))) {

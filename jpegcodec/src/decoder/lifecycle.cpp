@@ -138,6 +138,7 @@ int JpgDecUninit(JpgDecContext* decoder) {
 }
 
 int JpgDecInitProgressive(JpgDecContext* decoder) {
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;  // The rows being decoded are in its buffer.
   release(decoder->hooks, decoder->rowBuffer);
   decoder->rowBuffer = allocateZeroed<int16_t>(
       decoder->hooks, int64_t{decoder->mcusPerRow} * decoder->blocksPerMcu * kBlockSize);
