@@ -39,11 +39,17 @@ enum {
 
 /// Properties, each with the type of its value. They can only be read unless noted.
 enum {
-  JPG_DEC_PROP_SIZE = 0x1001,            ///< JpgSizeValue, in pixels.
-  JPG_DEC_PROP_PRECISION = 0x1002,       ///< int64_t: 8.
-  JPG_DEC_PROP_SCALE = 0x1003,           ///< int64_t, get and set: the divisor 1, 2, 4 or 8.
-  JPG_DEC_PROP_COMPONENTS = 0x1004,      ///< int64_t.
-  JPG_DEC_PROP_PROGRESS = 0x1005,        ///< JpgProgressValue, set only.
+  JPG_DEC_PROP_SIZE = 0x1001,        ///< JpgSizeValue, in pixels.
+  JPG_DEC_PROP_PRECISION = 0x1002,   ///< int64_t: 8.
+  JPG_DEC_PROP_SCALE = 0x1003,       ///< int64_t, get and set: the divisor 1, 2, 4 or 8.
+  JPG_DEC_PROP_COMPONENTS = 0x1004,  ///< int64_t.
+  /// JpgProgressValue, set only. The hook is called after MCU rows of JpegDecoderScanlines() and of
+  /// an index build. From within it, a change of the scale, and any call that reads MCUs or binds
+  /// planes or a stream give JPG_ERR_UNSUPPORTED and change nothing: JpegDecoderScanlines(),
+  /// JpegDecoderReadMCUs(), JpegDecoderDefaultScanlines(), JPG_DEC_PROP_BUILD_INDEX, and an
+  /// encoder's run from this decoder. The rows of the call go on as they began. The other
+  /// properties may be read and set, and a non-zero return cancels the call.
+  JPG_DEC_PROP_PROGRESS = 0x1005,
   JPG_DEC_PROP_SCALED_SIZE = 0x1006,     ///< JpgSizeValue: rounded down, unlike the planes.
   JPG_DEC_PROP_MCU_COUNT = 0x1007,       ///< JpgSizeValue: MCUs per row, MCU rows.
   JPG_DEC_PROP_MCU_SIZE = 0x1008,        ///< JpgSizeValue, in pixels at full scale.
@@ -76,12 +82,14 @@ ZEV_API int JpegDecoderDestroy(JpgDecContext* decoder);
 
 /// Reads a property into the `size` bytes at `value`. An unknown id does nothing.
 /// @return 0; JPG_ERR_PARAM for a null argument, a wrong size or no index to build;
-/// JPG_ERR_NOT_READY for no complete index to lend; or the error that stopped an index build.
+/// JPG_ERR_NOT_READY for no complete index to lend; JPG_ERR_UNSUPPORTED for an index build from
+/// within the progress hook; or the error that stopped an index build.
 ZEV_API int JpegDecoderGetProp(JpgDecContext* decoder, int64_t id, void* value, int64_t size);
 
 /// Sets a property. An unknown id does nothing.
 /// @return 0; JPG_ERR_PARAM for a null argument, a wrong size or a wrong scale; JPG_ERR_NOMEM;
-/// JPG_ERR_UNSUPPORTED for an index that does not fit the image.
+/// JPG_ERR_UNSUPPORTED for an index that does not fit the image, or a new scale from within the
+/// progress hook.
 ZEV_API int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* value, int64_t size);
 
 /// Decodes the next rows into the top of the planes: those from the MCU row where the decoder
@@ -92,9 +100,10 @@ ZEV_API int JpegDecoderSetProp(JpgDecContext* decoder, int64_t id, const void* v
 /// below the decoder. Whole MCU rows are written, as far as they lie in the image, so ask for
 /// multiples of the MCU height until the end.
 /// @return 0; JPG_ERR_PARAM for a null argument; JPG_ERR_CANCELLED; JPG_ERR_STREAM or
-/// JPG_ERR_UNSUPPORTED for corrupt data. JPG_ERR_UNSUPPORTED also, with `lines` 0 and nothing
-/// written, when rows are left to deliver but none below the decoder: after its scan was read to
-/// the end, by this function, JpegDecoderReadMCUs() or JPG_DEC_PROP_BUILD_INDEX. After a cancel the
+/// JPG_ERR_UNSUPPORTED for corrupt data. JPG_ERR_UNSUPPORTED also from within the progress hook,
+/// leaving `lines` alone, and with `lines` 0 and nothing written when rows are left to deliver but
+/// none below the decoder: after its scan was read to the end, by this function,
+/// JpegDecoderReadMCUs() or JPG_DEC_PROP_BUILD_INDEX. After a cancel the
 /// decoder stands at the next MCU row, yet all of `lines` count as delivered, so
 /// JpegDecoderReadMCUs() is the way to get the rest.
 ZEV_API int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes,
@@ -107,7 +116,8 @@ ZEV_API int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes,
 /// natural order, MCU after MCU. JPG_LAYER_STREAM only moves a baseline decoder to the run's start
 /// and prepares the request for the encoder's JpgEncStreamLayer().
 /// @return 0; JPG_ERR_PARAM for a null argument or a start outside the image; JPG_ERR_UNSUPPORTED
-/// for another mode; JPG_ERR_STREAM for a failed seek or corrupt data.
+/// for another mode, or from within the progress hook; JPG_ERR_STREAM for a failed seek or corrupt
+/// data.
 ZEV_API int JpegDecoderReadMCUs(JpgDecContext* decoder, JpgReadProp* request);
 
 /// Moves a baseline decoder to a new baseline stream, which has no SOI marker and may rely on the
@@ -116,9 +126,10 @@ ZEV_API int JpegDecoderReadMCUs(JpgDecContext* decoder, JpgReadProp* request);
 /// delivered. The index starts afresh. The new frame may have another height, so the
 /// planes must have room for all of `lines`.
 /// @return As JpegDecoderCreate() and JpegDecoderScanlines(); also JPG_ERR_UNSUPPORTED when the new
-/// frame has more components, more chroma rows per line, or has grown wider than the pitches. When
-/// the new headers fail, nothing can be decoded until another stream is bound. Once they have named
-/// another mode than baseline, every further stream gives JPG_ERR_STREAM.
+/// frame has more components, more chroma rows per line, or has grown wider than the pitches, and
+/// from within the progress hook, where nothing is bound. A stream that is refused leaves the
+/// decoder as it was, with its frame, mode, tables and index, but bound to that stream: nothing can
+/// be decoded until another stream is bound.
 ZEV_API int JpegDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                         const int64_t* pitches, void* reserved, int64_t* lines,
                                         void* stream);

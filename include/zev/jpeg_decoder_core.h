@@ -205,6 +205,9 @@ struct JpgDecContext {
   uint8_t hasScan;         ///< The current frame has a scan that can be decoded.
   uint8_t positionLost;    ///< The readers no longer stand at the current MCU.
   uint8_t acScansSkipped;  ///< The AC scans' readers fell behind at scale 1/8.
+  /// Non-zero while a call decodes MCU rows. The hooks that it calls may not move, rescale or
+  /// rebind those rows meanwhile.
+  int32_t coding;
 };
 
 // Creation and set-up

@@ -331,7 +331,8 @@ ZEV_API JpgEncLayerFunc JpgEncDataLayer;
 /// Copies a run from the decoder that JpegDecoderReadMCUs() put into the request. Coefficients are
 /// not requantised, so the encoder needs the decoder's tables: see JpgEncInit(). The run must end
 /// within the decoder's MCUs, and may go on into another MCU row only where the two have rows of
-/// as many MCUs and stand at the same column; otherwise nothing is coded.
+/// as many MCUs and stand at the same column; otherwise nothing is coded. Nor is anything coded
+/// from within the decoder's progress hook, while the decoder decodes rows.
 ZEV_API JpgEncLayerFunc JpgEncStreamLayer;
 
 /// Records the current MCU in the index if it begins an entry that is still empty.

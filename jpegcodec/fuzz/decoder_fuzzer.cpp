@@ -157,10 +157,19 @@ class Session {
 
   void toggleCancelling() {
     cancels_ = !cancels_;
-    const JpgProgressFunc hook = [](int32_t, void* cancels) -> int32_t {
-      return *static_cast<bool*>(cancels);
+    const JpgProgressFunc hook = [](int32_t, void* session) -> int32_t {
+      return static_cast<Session*>(session)->reportProgress();
     };
-    host_.set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {hook, &cancels_});
+    host_.set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {hook, this});
+  }
+
+  /// The hook may read the properties, but the rows of the call must go on as they began.
+  int32_t reportProgress() {
+    const auto scale = host_.get<int64_t>(JPG_DEC_PROP_SCALE);
+    require(host_.set(JPG_DEC_PROP_SCALE, scale) == JPG_OK);
+    require(host_.set(JPG_DEC_PROP_SCALE, scale == 1 ? 2 : 1) == JPG_ERR_UNSUPPORTED);
+    require(host_.read(JPG_LAYER_YCBCR, 0, 0, 1).result == JPG_ERR_UNSUPPORTED);
+    return cancels_;
   }
 
   void importIndex() {

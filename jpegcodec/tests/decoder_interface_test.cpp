@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "jpegcodec/src/common/markers.h"
 #include "jpegcodec/tests/decoder_files.h"
@@ -145,6 +147,88 @@ TEST(DecoderInterface, ReportsProgressAndGoesOnAfterACancel) {
     EXPECT_EQ(rest.result, JPG_OK);
     EXPECT_TRUE(sameBytes(rest.planes[0], slice(modelSamples(file).planes[0], 20 * 16)));
     EXPECT_EQ(listener.heard, progressive ? std::vector({0, 33, 66}) : std::vector({33, 66}));
+  }
+}
+
+TEST(DecoderInterface, RefusesFromTheProgressHookWhatWouldMoveOrResizeTheRowsOfTheCall) {
+  struct Inside {
+    std::function<int()> call;
+    std::optional<int> result;
+  };
+  const JpgProgressFunc hook = [](int32_t, void* inside) -> int32_t {
+    auto& self = *static_cast<Inside*>(inside);
+    if (!self.result) self.result = self.call();
+    return 0;
+  };
+  const Bytes baseline = makeFile({.width = 40, .height = 64});
+  const Bytes progressive = makeFile({.width = 40, .height = 64, .progressive = true});
+  const auto image = [](DecoderHost& host) {
+    const Decoded output = host.image();
+    return output.result == JPG_OK ? joined({output.planes[0], output.planes[1], output.planes[2]})
+                                   : Bytes();
+  };
+  const auto index = [](DecoderHost& host) {
+    return host.buildIndex() == JPG_OK ? host.exportIndex() : Bytes();
+  };
+  // The calls go on as they began: into planes at 1/8 scale, or building the index.
+  const struct {
+    const char* name;
+    const Bytes& file;
+    std::function<Bytes(DecoderHost&)> call;
+  } roads[] = {
+      {"rows", baseline, image},
+      {"progressive rows", progressive, image},
+      {"an index build", baseline, index},
+  };
+  for (const auto& [road, file, call] : roads) {
+    DecoderHost plain(file, decoderParam(1));
+    plain.set(JPG_DEC_PROP_SCALE, 8);
+    const Bytes expected = call(plain);
+    ASSERT_FALSE(expected.empty());
+
+    std::unique_ptr<DecoderHost> host;
+    MemoryStream next{slice(baseline, markerAt(baseline, kDqt))}, moved;
+    const struct {
+      const char* name;
+      std::function<int()> call;
+      int result;
+    } cases[] = {
+        {"a new scale", [&] { return host->set(JPG_DEC_PROP_SCALE, 1); }, JPG_ERR_UNSUPPORTED},
+        {"rows", [&] { return host->scanlines(16).result; }, JPG_ERR_UNSUPPORTED},
+        {"MCUs", [&] { return host->read(JPG_LAYER_YCBCR, 0, 2, 2).result; }, JPG_ERR_UNSUPPORTED},
+        {"a hand-over", [&] { return host->read(JPG_LAYER_STREAM, 0, 2, 2).result; },
+         JPG_ERR_UNSUPPORTED},
+        {"a new stream", [&] { return host->defaultScanlines(next, 40, 16).result; },
+         JPG_ERR_UNSUPPORTED},
+        {"an index build", [&] { return host->buildIndex(); }, JPG_ERR_UNSUPPORTED},
+        // What leaves the rows alone stays open to the hook.
+        {"the scale in force", [&] { return host->set(JPG_DEC_PROP_SCALE, 8); }, JPG_OK},
+        {"the size",
+         [&] {
+           JpgSizeValue size{};
+           const int result = JpegDecoderGetProp(host->handle, JPG_DEC_PROP_SIZE, &size, 16);
+           return size.width == 40 && size.height == 64 ? result : -1;
+         },
+         JPG_OK},
+        {"no more progress", [&] { return host->set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {}); },
+         JPG_OK},
+        {"another handle to the same data",
+         [&] {
+           moved = host->stream;
+           return host->set<void*>(JPG_DEC_PROP_STREAM, &moved);
+         },
+         JPG_OK},
+    };
+    for (const auto& [name, inner, result] : cases) {
+      SCOPED_TRACE(testing::Message() << road << ", " << name);
+      host = std::make_unique<DecoderHost>(file, decoderParam(1));
+      host->set(JPG_DEC_PROP_SCALE, 8);
+      Inside inside{inner, std::nullopt};
+      host->set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {hook, &inside});
+      EXPECT_TRUE(sameBytes(call(*host), expected));
+      EXPECT_EQ(inside.result, result);
+      EXPECT_EQ(host->get<int64_t>(JPG_DEC_PROP_SCALE), 8);
+    }
   }
 }
 
@@ -342,6 +426,74 @@ TEST(DecoderNewStream, NeverOutgrowsThePlanes) {
     EXPECT_EQ(host.readAll(JPG_LAYER_YCBCR).result, result == JPG_OK ? JPG_OK : JPG_ERR_STREAM);
     MemoryStream sound = bare(file);
     EXPECT_TRUE(sameOutput(host.defaultScanlines(sound, 40, 24), modelSamples(file)));
+  }
+}
+
+/// Every property that the frame and its scan decide.
+std::vector<int64_t> frameProperties(const DecoderHost& host) {
+  std::vector<int64_t> values;
+  for (const int64_t id : {JPG_DEC_PROP_SIZE, JPG_DEC_PROP_SCALED_SIZE, JPG_DEC_PROP_MCU_COUNT,
+                           JPG_DEC_PROP_MCU_SIZE, JPG_DEC_PROP_CHROMA_FACTORS}) {
+    values.insert(values.end(), {host.get(id).width, host.get(id).height});
+  }
+  for (const int64_t id :
+       {JPG_DEC_PROP_PRECISION, JPG_DEC_PROP_COMPONENTS, JPG_DEC_PROP_BLOCKS_PER_MCU}) {
+    values.push_back(host.get<int64_t>(id));
+  }
+  for (const int64_t id : {JPG_DEC_PROP_SUBSAMPLING, JPG_DEC_PROP_MODE, JPG_DEC_PROP_IS_RGB}) {
+    values.push_back(host.get<int32_t>(id));
+  }
+  return values;
+}
+
+TEST(DecoderNewStream, ThatIsRefusedLeavesTheFrameAndTheIndexAsTheyWere) {
+  for (const PeerOptions& options :
+       {PeerOptions{.width = 16, .height = 16, .components = 1}, {.width = 40, .height = 24}}) {
+    const Bytes file = makeFile(options), next = bare(makeFile(options, 2)).bytes;
+    const Bytes colour = bare(makeFile({.width = 40, .height = 24}, 2)).bytes;
+    const Bytes subsampled = makeFile({.width = 16, .height = 8, .v = 1}, 2);
+    const Bytes progressive = makeFile({.width = 40, .height = 24, .progressive = true});
+    const Bytes scans = makeFile({.width = 40, .height = 24, .scans = {{{0}}, {{1}}, {{2}}}});
+    const Bytes overFullCode = joined({{0xFF, kDht, 0, 22, 0x13, 3}, Bytes(15 + 3)});
+    const size_t frameEnd = segmentEnd(next, 0);
+    const struct {
+      const char* name;
+      Bytes stream;
+      int result;
+    } cases[] = {
+        {"a frame of 57327 x 1776", patched(next, 5, {0x06, 0xF0, 0xDF, 0xEF}),
+         JPG_ERR_UNSUPPORTED},
+        {"more planes or chroma rows", slice(subsampled, markerAt(subsampled, kDqt)),
+         JPG_ERR_UNSUPPORTED},
+        {"four components", patched(next, 3, {20, 8, 0, 1, 0, 1, 4}), JPG_ERR_UNSUPPORTED},
+        {"a zero sampling factor", patched(colour, 11, {0x20}), JPG_ERR_UNSUPPORTED},
+        {"no width", patched(next, 7, {0, 0}), JPG_ERR_STREAM},
+        {"a lossless frame", patched(next, 1, {0xC3}), JPG_ERR_UNSUPPORTED},
+        {"a progressive frame", slice(progressive, markerAt(progressive, kSof2)), JPG_ERR_STREAM},
+        {"a scan per component", slice(scans, markerAt(scans, kSof0)), JPG_ERR_STREAM},
+        {"an invalid Huffman table", inserted(next, frameEnd, overFullCode), JPG_ERR_PARAM},
+        {"a cut in the scan header", slice(next, 0, frameEnd + 5), JPG_ERR_STREAM},
+    };
+    for (const auto& [name, bytes, result] : cases) {
+      SCOPED_TRACE(testing::Message() << options.components << " components, " << name);
+      DecoderHost host(file, decoderParam(2));
+      host.read(JPG_LAYER_YCBCR, 1, 1, 2);  // This fills the whole index.
+      const std::vector<int64_t> properties = frameProperties(host);
+      const Bytes index = host.exportIndex();
+      ASSERT_FALSE(index.empty());
+
+      MemoryStream stream{bytes};
+      EXPECT_EQ(host.defaultScanlines(stream, options.width, options.height).result, result);
+      EXPECT_EQ(frameProperties(host), properties);
+      EXPECT_TRUE(sameBytes(host.exportIndex(), index));
+      EXPECT_EQ(host.importIndex(index), JPG_OK);
+      EXPECT_EQ(host.readAll(JPG_LAYER_YCBCR).result, JPG_ERR_STREAM);
+
+      MemoryStream sound = bare(file);
+      EXPECT_TRUE(sameOutput(host.defaultScanlines(sound, options.width, options.height),
+                             modelSamples(file)));
+      EXPECT_EQ(frameProperties(host), properties);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // Where the encoder meets our decoder: transcoding, the index, the preview and continuation.
 
+#include <optional>
 #include <thread>
 
 #include "jpegcodec/tests/decoder_host.h"
@@ -104,6 +105,34 @@ TEST(Transcoding, TakesMcusInTheSourcesOrderOnly) {
                 c.result == JPG_OK ? std::min(c.count, encoder->mcusPerRow * encoder->mcuRows) : 0);
     }
   }
+}
+
+TEST(Transcoding, TakesNoMcusFromTheProgressHookOfADecoderThatDecodesRows) {
+  const Bytes file = peerFile({});
+  DecoderHost decoder(file);
+  Encoder encoder(transcoderParam(53, 50, JPG_SAMPLING_420), decoder.handle);
+  ASSERT_EQ(encoder.created, JPG_OK);
+  struct Inside {
+    JpgEncContext* encoder;
+    JpgDecContext* source;
+    std::optional<int> result;
+  } inside{encoder, decoder.handle, std::nullopt};
+  const JpgProgressFunc hook = [](int32_t, void* data) -> int32_t {
+    auto& self = *static_cast<Inside*>(data);
+    JpgWriteProp run = {JPG_LAYER_STREAM, 1, 0, 0, self.source};
+    if (!self.result) {
+      JpgEncWriteHeader(self.encoder);
+      self.result = JpgEncStreamLayer(self.encoder, &run);
+    }
+    return 0;
+  };
+  decoder.set<JpgProgressValue>(JPG_DEC_PROP_PROGRESS, {hook, &inside});
+  EXPECT_TRUE(decoder.image() == DecoderHost(file).image());
+  EXPECT_EQ(inside.result, JPG_ERR_UNSUPPORTED);
+
+  // Once the rows are decoded, the decoder lends its MCUs again.
+  ASSERT_EQ(copyRun(decoder, encoder, 0, 0, decoder.mcuCount()), JPG_OK);
+  EXPECT_TRUE(blocksIn(encoder.finish()) == peerDecode(file).blocksByMcu());
 }
 
 TEST(Transcoding, TableIdsAboveOneGetAnExtendedFrame) {

@@ -65,6 +65,7 @@ int JpgDecStreamLayer(JpgDecContext* decoder, JpgReadProp* request) {
 }
 
 int JpgDecDataLayer(JpgDecContext* decoder, JpgReadProp* request) {
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode < JPG_LAYER_STREAM || request->mode > JPG_LAYER_RGB) return JPG_ERR_UNSUPPORTED;
   JpgDecMcuFunc* const decode = decoder->functions.mcu[request->mode];
   McuPlace place{0, 0};

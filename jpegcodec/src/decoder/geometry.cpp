@@ -1,6 +1,7 @@
 #include "jpegcodec/src/decoder/geometry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "jpegcodec/src/common/memory.h"
 #include "jpegcodec/src/decoder/reader.h"
@@ -95,6 +96,14 @@ int appendScan(JpgDecContext& decoder) {
 }
 
 }  // namespace
+
+void releaseScans(const JpgHooks& hooks, JpgScanInfo* scan) {
+  while (scan) {
+    release(hooks, scan->components[0]);
+    releaseReader(hooks, scan->reader);
+    release(hooks, std::exchange(scan, scan->next));
+  }
+}
 
 void listFrameBlocks(JpgDecContext& decoder) { listBlocks(componentsOf(decoder), decoder); }
 

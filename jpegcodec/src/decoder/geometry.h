@@ -39,6 +39,9 @@ inline bool advanceMcu(JpgDecContext& decoder) {
   return true;
 }
 
+/// Releases a list of scan records, with what each owns.
+void releaseScans(const JpgHooks& hooks, JpgScanInfo* scan);
+
 /// Makes the decoder's block list that of the frame's MCU.
 void listFrameBlocks(JpgDecContext& decoder);
 

@@ -151,6 +151,7 @@ int seekMcu(JpgDecContext& decoder, int column, int row) {
 }
 
 int buildIndex(JpgDecContext& decoder) {
+  if (decoder.coding) return JPG_ERR_UNSUPPORTED;
   if (!decoder.index) return JPG_ERR_PARAM;
   if (!decoder.hasScan) return JPG_ERR_STREAM;
   if (const int result = rewind(decoder)) return result;

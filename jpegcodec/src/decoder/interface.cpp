@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <type_traits>
 
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/decoder/index.h"
@@ -21,15 +22,48 @@ Pitches narrowed(const JpgDecContext& decoder, const int64_t* pitches) {
   return result;
 }
 
-/// What a frame header has set: the shape for which the host has sized its planes.
-class Frame {
+/// The tables that a stream's headers may define, which a refused stream must not leave behind.
+class Tables {
  public:
-  explicit Frame(const JpgDecContext& decoder)
-      : width_(decoder.width),
-        height_(decoder.height),
-        count_(decoder.componentCount),
-        maxV_(decoder.maxV) {
-    std::copy_n(decoder.components[0], kPlaneCount, components_.begin());
+  explicit Tables(const JpgDecContext& decoder) {
+    for (int id = 0; id < kTableCount; ++id) {
+      quantisers_[id] = *decoder.quantTables[id];
+      dcCodes_[id] = *decoder.dcTables[id];
+      acCodes_[id] = *decoder.acTables[id];
+      std::copy_n(decoder.multipliers[id], kBlockSize, multipliers_[id].begin());
+    }
+    std::ranges::copy(decoder.reader->dcTables, dcLookups_.begin());
+    std::ranges::copy(decoder.reader->acTables, acLookups_.begin());
+    restartInterval_ = decoder.reader->restartInterval;
+  }
+
+  /// The look-ups that the headers made stay in the decoder's list, which owns them.
+  void restore(JpgDecContext& decoder) const {
+    for (int id = 0; id < kTableCount; ++id) {
+      *decoder.quantTables[id] = quantisers_[id];
+      *decoder.dcTables[id] = dcCodes_[id];
+      *decoder.acTables[id] = acCodes_[id];
+      std::ranges::copy(multipliers_[id], decoder.multipliers[id]);
+    }
+    std::ranges::copy(dcLookups_, decoder.reader->dcTables);
+    std::ranges::copy(acLookups_, decoder.reader->acTables);
+    decoder.reader->restartInterval = restartInterval_;
+  }
+
+ private:
+  std::array<JpgQuantTable, kTableCount> quantisers_;
+  std::array<JpgHuffTable, kTableCount> dcCodes_, acCodes_;
+  std::array<std::array<int32_t, kBlockSize>, kTableCount> multipliers_;
+  std::array<const JpgHufLookup*, kTableCount> dcLookups_, acLookups_;
+  int32_t restartInterval_;
+};
+
+/// The decoder as a new stream finds it: the frame for which the host has sized its planes, and all
+/// that the stream's headers may change before it is refused.
+class Snapshot {
+ public:
+  explicit Snapshot(const JpgDecContext& decoder) : decoder_(decoder), tables_(decoder) {
+    std::copy_n(decoder.components[0], components_.size(), components_.begin());
   }
 
   /// Whether planes for this frame also hold the rows of the decoder's new one.
@@ -37,31 +71,39 @@ class Frame {
     const auto fits = [&](const JpgCompInfo* component) {
       const JpgCompInfo& old = components_[component->index];
       const int columns = divideRoundingUp(component->width, 1 << decoder.scaleShift);
-      return component->v * maxV_ <= old.v * decoder.maxV &&
+      return component->v * decoder_.maxV <= old.v * decoder.maxV &&
              (component->width <= old.width || columns <= std::llabs(pitches[component->index]));
     };
-    return decoder.componentCount <= count_ && std::ranges::all_of(componentsOf(decoder), fits);
+    return decoder.componentCount <= decoder_.componentCount &&
+           std::ranges::all_of(componentsOf(decoder), fits);
   }
 
   /// The rows that planes for these lines surely have: whole MCU rows, down to the bottom edge.
   int roomFor(int lines) const {
-    const int mcuHeight = kBlockSide * maxV_;
-    return std::max(lines, std::min(divideRoundingUp(lines, mcuHeight) * mcuHeight, height_));
+    const int mcuHeight = kBlockSide * decoder_.maxV;
+    return std::max(lines,
+                    std::min(divideRoundingUp(lines, mcuHeight) * mcuHeight, decoder_.height));
   }
 
-  /// Keeps the properties consistent after headers that failed half-way.
+  /// Puts the decoder back as it was, but that its reader stands in the refused stream. Memory that
+  /// the headers took stays with the lists that own it, but for the scan records of another mode:
+  /// a baseline decoder has none.
   void restore(JpgDecContext& decoder) const {
-    decoder.precision = 8;
-    decoder.width = width_;
-    decoder.height = height_;
-    decoder.componentCount = count_;
+    releaseScans(decoder.hooks, decoder.scans);
+    JpgDecContext restored = decoder_;
+    restored.lookups = decoder.lookups;
+    restored.lastLookup = decoder.lastLookup;
+    restored.hasScan = false;
+    restored.positionLost = true;
+    decoder = restored;
     std::ranges::copy(components_, decoder.components[0]);
-    JpgDecSetFrameInfo(&decoder);
+    tables_.restore(decoder);
   }
 
  private:
-  int width_, height_, count_, maxV_;
-  std::array<JpgCompInfo, kPlaneCount> components_;
+  JpgDecContext decoder_;
+  std::array<JpgCompInfo, std::extent_v<decltype(JpgDecContext::components)>> components_;
+  Tables tables_;
 };
 
 /// Whether a run of MCUs left a baseline decoder inside an MCU row. A progressive one has always
@@ -91,7 +133,7 @@ int readNewHeaders(JpgDecContext& decoder, void* stream) {
   return decoder.state == JPG_DEC_STATE_SCAN ? JPG_OK : JPG_ERR_STREAM;
 }
 
-int bindStream(JpgDecContext& decoder, void* stream, const Frame& old, const Pitches& pitches) {
+int bindStream(JpgDecContext& decoder, void* stream, const Snapshot& old, const Pitches& pitches) {
   int result = readNewHeaders(decoder, stream);
   if (result == JPG_OK && !old.admits(decoder, pitches)) result = JPG_ERR_UNSUPPORTED;
   if (result == JPG_OK) {
@@ -99,8 +141,6 @@ int bindStream(JpgDecContext& decoder, void* stream, const Frame& old, const Pit
     return restartIndex(decoder);
   }
   old.restore(decoder);
-  decoder.hasScan = false;
-  decoder.positionLost = true;
   return result;
 }
 
@@ -119,6 +159,7 @@ int JpegDecoderDestroy(JpgDecContext* decoder) { return JpgDecUninit(decoder); }
 int JpegDecoderScanlines(JpgDecContext* decoder, uint8_t* const* planes, const int64_t* pitches,
                          void* /*reserved*/, int64_t* lines) {
   if (!decoder || !planes || !pitches || !lines) return JPG_ERR_PARAM;
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
   if (!decoder->hasScan) return JPG_ERR_STREAM;
   if (const int result = bindPlanes(*decoder, planes, narrowed(*decoder, pitches).data())) {
     return result;
@@ -157,8 +198,9 @@ int JpegDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* const* planes,
                                 const int64_t* pitches, void* reserved, int64_t* lines,
                                 void* stream) {
   if (!decoder || !planes || !pitches || !lines || !stream) return JPG_ERR_PARAM;
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
   if (decoder->mode != JPG_DEC_MODE_BASELINE) return JPG_ERR_STREAM;
-  const Frame old(*decoder);
+  const Snapshot old(*decoder);
   if (const int result = bindStream(*decoder, stream, old, narrowed(*decoder, pitches))) {
     return result;
   }

@@ -92,14 +92,6 @@ int setUp(JpgDecContext& decoder, JpgDecCreateParam& param) {
   return JpgDecCheckTables(&decoder);
 }
 
-void releaseScans(const JpgHooks& hooks, JpgScanInfo* scan) {
-  while (scan) {
-    release(hooks, scan->components[0]);
-    releaseReader(hooks, scan->reader);
-    release(hooks, std::exchange(scan, scan->next));
-  }
-}
-
 void releaseLookups(const JpgHooks& hooks, JpgHufLookupNode* node) {
   while (node) {
     release(hooks, node->table);
@@ -146,6 +138,7 @@ int JpgDecUninit(JpgDecContext* decoder) {
 }
 
 int JpgDecInitProgressive(JpgDecContext* decoder) {
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;  // The rows being decoded are in its buffer.
   release(decoder->hooks, decoder->rowBuffer);
   decoder->rowBuffer = allocateZeroed<int16_t>(
       decoder->hooks, int64_t{decoder->mcusPerRow} * decoder->blocksPerMcu * kBlockSize);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jpegcodec/src/common/coding_scope.h"
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/decoder/index.h"
 #include "jpegcodec/src/decoder/progressive_rows.h"
@@ -58,6 +59,8 @@ int decodeProgressiveRows(JpgDecContext& decoder, int rows) {
 using namespace zev::jpeg;
 
 int JpgDecImage(JpgDecContext* decoder, int32_t lines) {
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
+  const CodingScope scope(*decoder);
   for (;;) {
     switch (decoder->state) {
       case JPG_DEC_STATE_HEADER:

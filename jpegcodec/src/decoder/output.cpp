@@ -121,6 +121,7 @@ void JpgDecStuff(uint8_t* target, int32_t step, int32_t pitch, uint32_t scaleShi
 }
 
 int JpgDecSetReadProp(JpgDecContext* decoder, const JpgReadProp* request) {
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
   decoder->rowsDelivered = 0;
   if (request->mode == JPG_LAYER_STREAM) return JPG_OK;
   if (request->mode != JPG_LAYER_COEFFICIENTS && request->mode != JPG_LAYER_YCBCR) {

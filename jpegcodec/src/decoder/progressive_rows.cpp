@@ -208,6 +208,7 @@ int JpgDecPOutYCbCr(JpgDecContext* decoder, int32_t column, int32_t row) {
 }
 
 int JpgDecPDataLayer(JpgDecContext* decoder, JpgReadProp* request) {
+  if (decoder->coding) return JPG_ERR_UNSUPPORTED;
   if (request->mode != JPG_LAYER_COEFFICIENTS && request->mode != JPG_LAYER_YCBCR) {
     return JPG_ERR_UNSUPPORTED;
   }

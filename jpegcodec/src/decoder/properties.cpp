@@ -31,7 +31,10 @@ int getScale(Decoder& decoder, void* value) {
 int setScale(Decoder& decoder, const void* value) {
   const auto divisor = load<uint64_t>(value);
   if (divisor > kBlockSide || !std::has_single_bit(divisor)) return JPG_ERR_PARAM;
-  decoder.scaleShift = std::countr_zero(divisor);
+  const int shift = std::countr_zero(divisor);
+  // The planes of the rows being decoded are sized for the scale in force.
+  if (decoder.coding) return shift == decoder.scaleShift ? JPG_OK : JPG_ERR_UNSUPPORTED;
+  decoder.scaleShift = shift;
   decoder.reader->storeLimit = jpg_scalese_tbl[decoder.scaleShift];
   return JpgDecSetDeQuantScale(&decoder, -1);
 }

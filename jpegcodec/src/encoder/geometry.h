@@ -4,6 +4,7 @@
 #include <span>
 
 #include "jpegcodec/src/common/blocks.h"
+#include "jpegcodec/src/common/coding_scope.h"
 #include "zev/jpeg_encoder_core.h"
 
 namespace zev::jpeg {
@@ -29,13 +30,6 @@ inline bool isHeightUnknown(const JpgEncContext& encoder) {
 inline bool isFrameFixed(const JpgEncContext& encoder) {
   return encoder.headerWritten && !encoder.continuation;
 }
-
-/// The values of JpgEncContext::coding.
-enum : int32_t {
-  kIdle = 0,
-  kCodingMcus = 1,  ///< A call has MCUs left to code.
-  kMcusCoded = 2,   ///< A call has coded its last MCU, and calls the progress hook.
-};
 
 /// A height below 1 stands for an unknown one.
 inline bool fitsFrameHeader(int width, int height) {

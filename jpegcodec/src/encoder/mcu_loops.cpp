@@ -3,25 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "jpegcodec/src/common/coding_scope.h"
 #include "jpegcodec/src/decoder/geometry.h"
 #include "jpegcodec/src/encoder/bindings.h"
 #include "jpegcodec/src/encoder/geometry.h"
 
 namespace zev::jpeg {
 namespace {
-
-/// Marks the encoder as coding for as long as it lives, for the hooks that coding calls.
-class CodingScope {
- public:
-  explicit CodingScope(JpgEncContext& encoder) : encoder_(encoder) {
-    encoder_.coding = kCodingMcus;
-  }
-  CodingScope(const CodingScope&) = delete;
-  ~CodingScope() { encoder_.coding = kIdle; }
-
- private:
-  JpgEncContext& encoder_;
-};
 
 int codeMcu(JpgEncContext& encoder, uint32_t layer, int column, int row) {
   encoder.functions.updateIndex(&encoder);
@@ -185,7 +173,9 @@ int JpgEncStreamLayer(JpgEncContext* encoder, JpgWriteProp* request) {
   if (!encoder || !request) return JPG_ERR_PARAM;
   if (encoder->coding) return JPG_ERR_UNSUPPORTED;
   auto* source = static_cast<JpgDecContext*>(request->buffers);
-  if (!canTranscode(*encoder, source) || !followsSource(*encoder, *source, request->count)) {
+  // A decoder that is decoding rows, and calls its hook, lends none of its MCUs meanwhile.
+  if (!canTranscode(*encoder, source) || source->coding ||
+      !followsSource(*encoder, *source, request->count)) {
     return JPG_ERR_UNSUPPORTED;
   }
   encoder->source = source;
