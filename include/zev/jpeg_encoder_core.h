@@ -173,6 +173,8 @@ struct JpgEncContext {
   /// are INT32_MAX for planes bound before the first rows of an unknown height.
   int32_t previewRoomColumns[3];
   int32_t previewRoomRows[3];
+  /// The subsampling that the bound preview planes were bound with.
+  uint32_t previewSubsampling;
   /// The writer's AC codes joined to their values, by table id, value from -32 to 31, and run.
   uint32_t commonWords[4][64][16];
 };

@@ -204,6 +204,20 @@ TEST(Formats, AStripBoundOnceServesEveryRun) {
   }
 }
 
+// Rows refused in the middle of an MCU row bind nothing, so the host's runs go on from its planes.
+TEST(Formats, RowsThatAreRefusedLeaveTheRunsTheirPlanes) {
+  const Noise input(JPG_FMT_YUV420P, 32, 32);
+  Encoder encoder(input);
+  ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
+  JpgPlaneBuffers buffers = {input.planes.data(), input.pitches.data()};
+  JpgWriteProp run = {JPG_LAYER_YCBCR, 1, 0, 0, &buffers};
+  ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
+  ASSERT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
+  EXPECT_EQ(input.feed(encoder, 0, 16), JPG_ERR_UNSUPPORTED);
+  run.count = 1;
+  EXPECT_EQ(JpgEncDataLayer(encoder, &run), JPG_OK);
+}
+
 /// Copies the rows of a one-plane image from `first` on into memory that ends where they end.
 struct GuardedRows {
   GuardedRows(const EncoderInput& input, int first, int count)

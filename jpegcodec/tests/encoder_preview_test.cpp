@@ -75,7 +75,7 @@ struct Outcome {
 Outcome run(const Case& c, Binding binding) {
   const bool resized = c.change == Change::kSize;
   const int subsampling = c.change == Change::kSubsampling ? c.first : c.subsampling;
-  const int height = resized ? c.second : c.height > 0 ? c.height : 48;
+  const int height = resized && c.second > 0 ? c.second : c.height > 0 ? c.height : 48;
   const Noise input(c.format, resized ? c.first : c.width, height, subsampling);
   JpgEncCreateParam param = input.createParam(nullptr, nullptr);
   param.width = c.width;
@@ -158,6 +158,10 @@ TEST(Preview, NeverWritesPastThePlanesItWasBoundTo) {
        Change::kSize, 40, 48, false},
       {"unknown height, sized for all rows, then packed 4:2:2 coded as 4:2:0", JPG_FMT_YUYV, 1, 40,
        0, 2, 0, 0, Change::kSubsampling, JPG_SAMPLING_420, 0, false},
+      {"unknown height, sized for all rows, then the subsampling in force", JPG_FMT_YUV420P, 0, 40,
+       0, 2, 0, 0, Change::kSubsampling, JPG_SAMPLING_420, 0, true},
+      {"unknown height, sized for all rows, then the size in force", JPG_FMT_NV12, 0, 40, 0, 2, 0,
+       0, Change::kSize, 40, 0, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

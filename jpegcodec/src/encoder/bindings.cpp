@@ -127,12 +127,13 @@ void fitPreview(JpgEncContext& encoder) {
 }
 
 void reshapePreview(JpgEncContext& encoder) {
-  // Planes for every row were sized by the host alone, for the preview of their binding.
-  if (encoder.previewRoomRows[0] == kEveryRow) {
-    letPreviewGo(encoder);
-  } else {
-    fitPreview(encoder);
-  }
+  if (encoder.previewRoomRows[0] != kEveryRow) return fitPreview(encoder);
+  // Planes for every row were sized by the host alone, for the preview of their binding: they
+  // serve on only while its width, its subsampling and the unknown height stay.
+  const bool same = isHeightUnknown(encoder) &&
+                    previewSize(encoder).width == encoder.previewRoomColumns[0] &&
+                    encoder.subsampling == encoder.previewSubsampling;
+  if (!same) letPreviewGo(encoder);
 }
 
 void openPreview(JpgEncContext& encoder) {
@@ -190,6 +191,7 @@ int JpgSetThumbnailBuffer(JpgEncContext* encoder, const JpgPlaneBuffers* buffers
     // Rows being coded go into no planes that the host may since have released.
     encoder->components[i]->preview = nullptr;
   }
+  encoder->previewSubsampling = encoder->subsampling;
   return JPG_OK;
 }
 

@@ -8,7 +8,12 @@ namespace zev::jpeg {
 /// Whether the planes that input of this JPG_LAYER_ value is read from are all there.
 bool hasPlanes(const JpgEncContext& encoder, int32_t layer, const uint8_t* const* planes);
 
-/// Binds the planes of the encoder's format from a row on.
+/// Whether input of this JPG_LAYER_ value comes in rows of planes.
+inline bool readsRows(int32_t layer) {
+  return layer == JPG_LAYER_YCBCR || layer == JPG_LAYER_RGB || layer == JPG_LAYER_COEFFICIENTS;
+}
+
+/// Binds the planes of the encoder's format from a row on, in place of any planes bound before.
 /// @return 0, or JPG_ERR_UNSUPPORTED for a format that has no planes.
 int bindInput(JpgEncContext& encoder, const uint8_t* const* planes, const int32_t* pitches,
               int startRow);

@@ -20,11 +20,13 @@ int JpgEncoderScanlines(JpgEncContext* encoder, const uint8_t* const* planes,
   if (count <= 0 || !hasPlanes(*encoder, encoder->layer, planes)) return JPG_ERR_PARAM;
   if (encoder->format == JPG_FMT_COEFFICIENTS) count = encoder->height;
 
-  // Rows that will be refused must not leave a header behind, nor their planes bound.
+  // Rows that will be refused leave no header behind, and the planes bound before them, such as
+  // those of a host's runs, stay bound.
+  if (readsRows(encoder->layer)) {
+    if (const int result = admitRows(*encoder, count)) return result;
+  }
   const int refusal = bindInput(*encoder, planes, pitches, *startRow);
-  int result = refusal == JPG_OK ? admitRows(*encoder, count) : JPG_OK;
-  if (result == JPG_OK) result = encoder->functions.header(encoder);
-  if (result != JPG_OK) {
+  if (const int result = encoder->functions.header(encoder)) {
     encoder->rowsBound = 0;
     return result;
   }
