@@ -4,8 +4,8 @@
 ///
 /// Frames are two-plane 4:2:0 (NV21 or NV12) of one size, with a width that is a multiple of 8, an
 /// even height, and pitches that equal the width or are 0. Their plane 1 holds width x height / 2
-/// bytes of interleaved chroma, so every call that reads or writes chroma refuses IMG_FMT_I420
-/// frames with 1, touching nothing: the requests, the alignment, and both blends.
+/// bytes of interleaved chroma, so every engine step that reads or writes chroma refuses
+/// IMG_FMT_I420 frames with 1, touching nothing: the requests, the alignment, and both blends.
 #pragma once
 
 #include <cstdint>
@@ -86,7 +86,8 @@ class CMultiFusion {
   /// Prepares for a burst, and forgets any earlier one: makes the work planes, those of `pGhost`
   /// and `pWeight` included. A burst of the same size and count keeps them, and their contents
   /// until the steps overwrite them.
-  /// @return 0, or 1 for a count outside 1 to 7 or when the work planes cannot be allocated.
+  /// @return 0, or 1 for a count outside 1 to 7, an empty frame or one of more than 2^31 - 1
+  /// pixels, or when the work planes cannot be allocated.
   ZEV_API int Init(int width, int height, int frameCount, int keyIndex);
 
   /// Takes a copy of the next frame's descriptor. Frames beyond the count are ignored. @return 0.
@@ -175,7 +176,7 @@ class CMultiFusion {
   int frameIndex[kMaxFrames] = {};  ///< Each slot's position in the burst.
   int unalignNum[kMaxFrames] = {};  ///< Unmatched blocks of each kept frame.
   CZEVParallel parallel;
-  int iJobNum = 8;
+  int iJobNum = 8;  ///< Jobs of the steps that share out rows or masks; any count serves.
   unsigned char* pGhost[kMaxFrames] = {};  ///< The mask of each kept frame.
   uint16_t* pWeight[kMaxFrames] = {};      ///< The weights of each kept frame, from step 4.
   int iGhostScale = 0;
@@ -198,6 +199,8 @@ class CMultiFusion {
   int fuseByGhosts(_tag_utils_IMAGEINFO* output);
   /// Also whether every frame holds interleaved chroma: none is in IMG_FMT_I420.
   bool hasValidBurst() const;
+  /// `iAlignNum`, or 0 when it counts more frames than the burst has.
+  int keptCount() const;
   bool canWrite(const _tag_utils_IMAGEINFO* output) const;
   /// Also whether the output takes interleaved chroma.
   bool canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const;

@@ -234,6 +234,7 @@ TEST(Fusion, RefusesWhatItCannotServeAndTouchesNothing) {
       {"null output plane", [](Burst& b) { b.output.plane[0] = nullptr; }},
       {"smaller output", [](Burst& b) { b.output.width = 64; }},
       {"shorter output rows", [](Burst& b) { b.output.pitch[0] = 152; }},
+      {"shorter output chroma rows", [](Burst& b) { b.output.pitch[1] = 80; }},
       {"I420 output without plane 2",
        [](Burst& b) {
          for (auto& input : b.inputs) input.format = IMG_FMT_I420;
@@ -468,6 +469,28 @@ TEST(Fusion, StepsRefuseToRunOutOfOrder) {
   EXPECT_TRUE(burst.outputIsUntouched());
 }
 
+// The kept count is a public field: one that a host made larger than the burst names no frame.
+TEST(Fusion, StepsRefuseAKeptCountBeyondTheBurst) {
+  Burst burst(randomBurst(64, 64, 3, 3));
+  CMultiFusion engine;
+  burst.loadInto(engine, 0);
+  ASSERT_EQ(engine.process(&burst.output), 0);
+  const Bytes fused = burst.fused.bytes;
+  for (const int kept : {4, 8, 100}) {
+    SCOPED_TRACE(kept);
+    engine.iAlignNum = kept;
+    EXPECT_EQ(engine.doGetGhost(), 1);
+    EXPECT_EQ(engine.doGetGhostThread(1, 0), 1);
+    EXPECT_EQ(engine.doGhostPostprocess(0), 1);
+    EXPECT_EQ(engine.doGetGhostWeight(0), 1);
+    EXPECT_EQ(engine.fusionByWeightThreadNeon(1, 0, &burst.output, 0), 1);
+    EXPECT_EQ(engine.FusionSimple(&burst.output), 1);
+    EXPECT_EQ(engine.imageAlignBlock(), 4);
+    EXPECT_EQ(engine.getGrayRegionSumThread(0, kept - 1), 0);
+    EXPECT_TRUE(sameBytes(burst.fused.bytes, fused));
+  }
+}
+
 TEST(Fusion, ServesTinyAndFlatFrames) {
   // At a height of 2050, the sampled rows are one more than the grid has.
   for (const auto& [width, height] : {std::pair{8, 2}, {24, 14}, {4000, 20}, {8, 2050}, {96, 42}}) {
@@ -477,19 +500,24 @@ TEST(Fusion, ServesTinyAndFlatFrames) {
   }
 }
 
-TEST(Fusion, GivesTheSameInPlaceOnOneJobAndSideBySide) {
-  const std::vector<Frame> shots = burstWithObject(scene::photograph(320, 240), 3);
-  Burst expected(shots), inPlace(shots), oneJob(shots);
+// A kept engine's job count is the host's to set; the pool keeps its 8 workers whatever it is.
+TEST(Fusion, GivesTheSameInPlaceOnAnyNumberOfJobsAndSideBySide) {
+  const std::vector<Frame> shots = burstWithObject(scene::photograph(320, 240), 4);
+  Burst expected(shots), inPlace(shots);
   std::thread other([&] { EXPECT_EQ(expected.fuse(0), 0); });
   inPlace.output = inPlace.inputs[0];
   EXPECT_EQ(inPlace.fuse(0), 0);
-  CMultiFusion engine;
-  engine.iJobNum = 1;
-  oneJob.loadInto(engine);
-  EXPECT_EQ(engine.process(&oneJob.output), 0);
   other.join();
   EXPECT_TRUE(sameBytes(inPlace.frames[0].bytes, expected.fused.bytes));
-  EXPECT_TRUE(sameBytes(oneJob.fused.bytes, expected.fused.bytes));
+  for (const int jobs : {-1, 0, 1, 2, 3, 7, 8, 12}) {
+    SCOPED_TRACE(jobs);
+    Burst kept(shots);
+    CMultiFusion engine;
+    engine.iJobNum = jobs;
+    kept.loadInto(engine);
+    EXPECT_EQ(engine.process(&kept.output), 0);
+    EXPECT_TRUE(sameBytes(kept.fused.bytes, expected.fused.bytes));
+  }
 }
 
 int threadCount() {

@@ -169,13 +169,13 @@ int CMultiFusion::doGetGhostWeight(int) {
 }
 
 int CMultiFusion::doGetGhostWeightThreadNeon(int workerCount, int workerIndex, int) {
-  if (!pWeight[0]) return kCannotServe;
+  if (!pWeight[0] || keptCount() != iAlignNum) return kCannotServe;
   weighBand(*this, workerCount, workerIndex, weighByMasks);
   return kDone;
 }
 
 int CMultiFusion::doGetGhostWeightThread(int workerCount, int workerIndex, int) {
-  if (!pWeight[0]) return kCannotServe;
+  if (!pWeight[0] || keptCount() != iAlignNum) return kCannotServe;
   weighBand(*this, workerCount, workerIndex, [](auto masks, auto weights, size_t count) {
     plain::weighByMasks(masks, weights, count, 255);
   });
@@ -189,7 +189,7 @@ int CMultiFusion::fusionByWeight(_tag_utils_IMAGEINFO* output, int) {
 
 int CMultiFusion::fusionByWeightThreadNeon(int workerCount, int workerIndex,
                                            _tag_utils_IMAGEINFO* output, int) {
-  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output) || !pairsChroma(*this, output)) {
+  if (keptCount() < 1 || !pWeight[0] || !canWrite(output) || !pairsChroma(*this, output)) {
     return kCannotServe;
   }
   blendBand(*this, rowBand(workerCount, workerIndex, iHeight), *output, blendByWeights);
@@ -198,7 +198,7 @@ int CMultiFusion::fusionByWeightThreadNeon(int workerCount, int workerIndex,
 
 int CMultiFusion::fusionByWeightThread(int workerCount, int workerIndex,
                                        _tag_utils_IMAGEINFO* output, int) {
-  if (iAlignNum < 1 || !pWeight[0] || !canWrite(output) || !pairsChroma(*this, output)) {
+  if (keptCount() < 1 || !pWeight[0] || !canWrite(output) || !pairsChroma(*this, output)) {
     return kCannotServe;
   }
   blendBand(*this, rowBand(workerCount, workerIndex, iHeight), *output,
@@ -244,7 +244,7 @@ int CMultiFusion::fusionByWeightCL(int, int, _tag_utils_IMAGEINFO* /*output*/, i
 }
 
 int CMultiFusion::FusionSimple(_tag_utils_IMAGEINFO* output) {
-  if (iAlignNum < 1 || !canWrite(output) || !pairsChroma(*this, output)) return kCannotServe;
+  if (keptCount() < 1 || !canWrite(output) || !pairsChroma(*this, output)) return kCannotServe;
   const StepTimer timer(kAverageSite);
   imgCopy(&inputImg[0], output);
   return runStep(SMultiFusionJob::kAverage, iJobNum, output);
@@ -261,7 +261,7 @@ int CMultiFusion::FusionSimpleThread(int workerCount, int workerIndex,
 
 int CMultiFusion::FusionSimpleThreadNeon(int workerCount, int workerIndex,
                                          _tag_utils_IMAGEINFO* output) {
-  if (iAlignNum < 1 || !canWrite(output)) return kCannotServe;
+  if (keptCount() < 1 || !canWrite(output)) return kCannotServe;
   averageRows(*this, kLuma, averageBand(workerCount, workerIndex, iHeight), *output);
   return kDone;
 }

@@ -114,14 +114,14 @@ int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch,
 }
 
 int CMultiFusion::getGrayRegionSumThread(int, int frame) {
-  if (frame < 0 || frame >= iAlignNum) return kDone;
+  if (frame < 0 || frame >= keptCount()) return kDone;
   buildIntegral(ConstPlane{alignImg[frame].plane[0], iWidth, iHeight},
                 asIntegral(pIntegral[frame], iWidth, iHeight));
   return kDone;
 }
 
 int CMultiFusion::AlignBlockThread(int, int frame) {
-  if (frame < 1 || frame >= iAlignNum) return kDone;
+  if (frame < 1 || frame >= keptCount()) return kDone;
   unalignNum[frame] =
       imageBlockAlign(pIntegral[frame], pIntegral[0], iWidth, iHeight, iBlockW, iBlockH, iBlockNumX,
                       iBlockNumY, iBlockStartX, iBlockStartY, pBlockParam[frame], iSearchRadius);
@@ -129,7 +129,7 @@ int CMultiFusion::AlignBlockThread(int, int frame) {
 }
 
 int CMultiFusion::imageAlignBlock() {
-  if (iAlignNum < 1) return kNoBlocksAligned;
+  if (keptCount() < 1) return kNoBlocksAligned;
   std::ranges::fill(unalignNum, 0);
   {
     const StepTimer timer(kIntegralSite);

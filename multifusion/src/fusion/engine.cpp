@@ -160,9 +160,15 @@ bool CMultiFusion::hasValidBurst() const {
   });
 }
 
+int CMultiFusion::keptCount() const {
+  // A host may write the field; the kept list and the masks hold no more frames than the burst.
+  return iAlignNum >= 0 && iAlignNum <= std::min(iFrameNum, kMaxFrames) ? iAlignNum : 0;
+}
+
 bool CMultiFusion::canWrite(const _tag_utils_IMAGEINFO* output) const {
   return output && output->plane[0] && output->plane[1] && isUnsetOrHolds(output->width, iWidth) &&
-         isUnsetOrHolds(output->height, iHeight) && isUnsetOrHolds(output->pitch[0], iWidth);
+         isUnsetOrHolds(output->height, iHeight) && isUnsetOrHolds(output->pitch[0], iWidth) &&
+         isUnsetOrHolds(output->pitch[1], iWidth);
 }
 
 bool CMultiFusion::canTakeKeyFrame(const _tag_utils_IMAGEINFO* output) const {
@@ -199,23 +205,26 @@ int CMultiFusion::fuseStepByStep(_tag_utils_IMAGEINFO* output) {
 
 namespace {
 
-/// A step's job record, and beside it whether any of its jobs failed.
+/// A step's job record, and beside it how many jobs it runs and whether any of them failed.
 struct StepJob {
   SMultiFusionJob job;
+  int jobCount;
   std::atomic<bool> failed{false};
 };
 
 void* runStepJob(CZEVParallelParam* worker, void* step) {
   auto& stepJob = *static_cast<StepJob*>(step);
-  if (runJob(*worker, stepJob.job) != kDone) stepJob.failed = true;
+  // The jobs share the work by their own number: the pool's is larger when fewer jobs run, and
+  // its workers beyond them get no share.
+  if (runJob({worker->index, stepJob.jobCount}, stepJob.job) != kDone) stepJob.failed = true;
   return nullptr;
 }
 
 }  // namespace
 
 int CMultiFusion::runStep(SMultiFusionJob::Task task, int jobCount, _tag_utils_IMAGEINFO* output) {
-  StepJob step{{task, this, output}};
-  runJobs(parallel, runStepJob, &step, jobCount);
+  StepJob step{{task, this, output}, std::max(jobCount, 1)};
+  runJobs(parallel, runStepJob, &step, step.jobCount);
   return step.failed ? kCannotServe : kDone;
 }
 

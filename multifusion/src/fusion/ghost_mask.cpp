@@ -100,11 +100,14 @@ void* enlargeBand(CZEVParallelParam* worker, void* argument) {
   return nullptr;
 }
 
-/// Runs `work` on a worker's frames: its own, or all for a lone worker. The key frame is nobody's.
+/// Runs `work` on a worker's frames: its own, and with fewer workers than frames every frame that
+/// many further on, so a lone worker takes all. The key frame is nobody's.
 template <typename Work>
 int forOwnFrames(int workerCount, int workerIndex, int frameCount, const Work& work) {
   for (int frame = 1; frame < frameCount; ++frame) {
-    if ((workerCount == 1 || frame == workerIndex) && !work(frame)) return kCannotServe;
+    const bool own =
+        frame == workerIndex || (workerCount > 0 && frame % workerCount == workerIndex);
+    if (own && !work(frame)) return kCannotServe;
   }
   return kDone;
 }
@@ -221,7 +224,7 @@ int CMultiFusion::doGetGhost() {
 }
 
 int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
-  if (iAlignNum < 1 ||
+  if (keptCount() < 1 ||
       !fitsMasks(*this, gridSide(iWidth, iGhostScale), gridSide(iHeight, iGhostScale))) {
     return kCannotServe;
   }
@@ -236,7 +239,7 @@ int CMultiFusion::doGetGhostThread(int workerCount, int workerIndex) {
 // keeps all the jobs busy whatever the number of frames.
 int CMultiFusion::doGhostPostprocess(int) {
   const StepTimer timer(kGhostCleanUpSite);
-  if (iAlignNum < 1 || !fitsMasks(*this, iSmallW, iSmallH)) return kCannotServe;
+  if (keptCount() < 1 || !fitsMasks(*this, iSmallW, iSmallH)) return kCannotServe;
   const int jobCount = std::clamp(iJobNum, 1, CZEVPThreadPool::kMaxWorkers);
   CleanGhosts ghosts(*this, jobCount);
   if (!ghosts.valid()) return kCannotServe;
@@ -248,7 +251,7 @@ int CMultiFusion::doGhostPostprocess(int) {
 }
 
 int CMultiFusion::doGhostPostprocessThread(int workerCount, int workerIndex, int) {
-  if (iAlignNum < 1 || !fitsMasks(*this, iSmallW, iSmallH)) return kCannotServe;
+  if (keptCount() < 1 || !fitsMasks(*this, iSmallW, iSmallH)) return kCannotServe;
   return forOwnFrames(workerCount, workerIndex, iAlignNum, [this](int frame) {
     const ConstPlane raw{pGhost[frame], iSmallW, iSmallH};
     const Plane content =
