@@ -22,6 +22,7 @@ struct RunFileOptions {
   int restartInterval = 0;
   int emptyIntervals = 0;        ///< With restarts, every so many intervals of a scan have no data.
   int longestRun = 32767;        ///< In blocks.
+  bool dcTakesNoBits = false;    ///< Each DC scan repeats a block that takes no bits.
   int64_t dcMcus = INT64_MAX;    ///< Those that each DC scan codes before its data ends.
   int64_t acBlocks = INT64_MAX;  ///< Those that each AC scan codes before its data ends.
 };

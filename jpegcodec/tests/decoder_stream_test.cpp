@@ -343,6 +343,7 @@ TEST(EndOfBandRuns, GiveEachMcuSoughtAsTheWholeImageHasIt) {
   const struct {
     const char* name;
     RunFileOptions options;
+    bool complete = true;  ///< libjpeg reads zeros for missing data, where we leave blocks grey.
   } cases[] = {
       {"grey", {.width = kWidth, .height = kHeight, .longestRun = kLongest}},
       {"grey, restarts",
@@ -363,7 +364,8 @@ TEST(EndOfBandRuns, GiveEachMcuSoughtAsTheWholeImageHasIt) {
         .acScans = 3,
         .restartInterval = 40,
         .emptyIntervals = 3,
-        .longestRun = kLongest}},
+        .longestRun = kLongest},
+       false},
       {"4:2:0, refined",
        {.width = kWidth,
         .height = kHeight,
@@ -385,16 +387,29 @@ TEST(EndOfBandRuns, GiveEachMcuSoughtAsTheWholeImageHasIt) {
         .refines = true,
         .restartInterval = 200,
         .emptyIntervals = 2,
-        .longestRun = kLongest}},
+        .longestRun = kLongest},
+       false},
       {"grey, refined, DC data that ends in the first row",
        {.width = kWidth,
         .height = kHeight,
         .acScans = 2,
         .refines = true,
         .longestRun = kLongest,
-        .dcMcus = 100}},
+        .dcMcus = 100},
+       false},
+      {"grey, DC blocks of no bits",
+       {.width = kWidth, .height = kHeight, .longestRun = kLongest, .dcTakesNoBits = true},
+       false},
+      {"4:2:0, restarts, DC blocks of no bits",
+       {.width = kWidth,
+        .height = kHeight,
+        .components = 3,
+        .restartInterval = 300,
+        .longestRun = kLongest,
+        .dcTakesNoBits = true},
+       false},
   };
-  for (const auto& [name, options] : cases) {
+  for (const auto& [name, options, complete] : cases) {
     const Bytes file = makeRunFile(options);
     // Scale 1/8 leaves the AC scans out.
     for (const int shift : {0, 3}) {
@@ -402,8 +417,7 @@ TEST(EndOfBandRuns, GiveEachMcuSoughtAsTheWholeImageHasIt) {
       DecoderHost once(file);
       once.set(JPG_DEC_PROP_SCALE, 1 << shift);
       const Decoded whole = once.image();
-      // libjpeg reads zeros where a scan's data is missing, and we leave those blocks grey.
-      if (options.emptyIntervals == 0 && options.dcMcus == INT64_MAX) {
+      if (complete) {
         EXPECT_TRUE(sameOutput(whole, modelSamples(file, shift)));
       }
       DecoderHost host(file);

@@ -238,6 +238,12 @@ TEST(CodecMemory, ASmallFileOfSeveralScansThatDeclaresAHugeImageCostsLittleToSee
                       .restartInterval = 5000,
                       .dcMcus = kDcMcus,
                       .acBlocks = kAcBlocks}},
+      {"grey, runs, DC blocks of no bits",
+       {},
+       1,
+       false,
+       RunFileOptions{
+           .width = kLargest, .height = kLargest, .dcTakesNoBits = true, .acBlocks = kAcBlocks}},
       {"grey, restart intervals without data",
        {},
        1,

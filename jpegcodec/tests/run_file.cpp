@@ -170,13 +170,17 @@ Bytes makeRunFile(const RunFileOptions& options, unsigned seed) {
   for (const bool refinement : {false, true}) {
     if (refinement && !options.refines) break;
     ScanWriter scan(options, dcMcus, dcBlocks, scans++);
+    // The bits 11, which no DC code begins with, give each block a difference of 0 and take none.
+    const Bytes noBits = {0xFF, 0x00};
     addScan(all, 0, 0, refinement ? 1 : 0, refinement ? 0 : dcShift,
-            scan.write(options.dcMcus, [&](BitWriter& bits, int64_t, int64_t) {
-              if (refinement) return bits.put(random() & 1, 1);
-              const int category = random() % 3;
-              bits.put(category, kDcBits);
-              bits.put(random() & ((1 << category) - 1), category);
-            }));
+            options.dcTakesNoBits
+                ? noBits
+                : scan.write(options.dcMcus, [&](BitWriter& bits, int64_t, int64_t) {
+                    if (refinement) return bits.put(random() & 1, 1);
+                    const int category = random() % 3;
+                    bits.put(category, kDcBits);
+                    bits.put(random() & ((1 << category) - 1), category);
+                  }));
   }
 
   // AC scans of each component's own blocks, mostly end-of-band runs.

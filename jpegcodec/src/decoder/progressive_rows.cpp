@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "jpegcodec/src/common/idct.h"
@@ -98,21 +99,26 @@ void leapRowsOfScan(JpgDecContext& decoder, JpgScanInfo& scan, int rows) {
 enum class Passing {
   kNothing,  ///< The row is output.
   kRuns,     ///< A refinement scan reads the row's blocks: those inside an end-of-band run.
-  kIdle,     ///< No scan reads them: also those after a marker met early, which are grey.
+  kIdle,     ///< No scan reads them: also those after a marker met early, which are grey, and
+             ///< those that repeat an MCU that ended as it began.
 };
 
+/// Whether each block from the scan's position on only shortens its end-of-band run.
+bool isInRun(const JpgScanInfo& scan) {
+  return scan.decodeBlock == JpgDecBlockACFirst && scan.reader->pendingMarker == 0 &&
+         scan.reader->eobRun >= scan.blocksPerMcu;
+}
+
 /// The MCUs from the scan's position on that decoding would only count, up to the next restart,
-/// whose marker is then read.
-int idleMcus(const JpgDecContext& decoder, const JpgScanInfo& scan, Passing passing) {
+/// whose marker is then read. `repeats` tells that the last MCU ended as it began.
+int idleMcus(const JpgDecContext& decoder, const JpgScanInfo& scan, Passing passing, bool repeats) {
   const JpgHufReader& reader = *scan.reader;
   if (passing == Passing::kNothing || isSkipped(decoder, scan)) return 0;
   int mcus = scan.mcuCount - scanMcuOf(scan);
-  if (reader.pendingMarker != 0) {
-    // A first DC scan still clears its blocks, which a later scan may have written.
-    if (passing != Passing::kIdle) return 0;
-  } else if (scan.decodeBlock == JpgDecBlockACFirst) {
+  if (isInRun(scan)) {
     mcus = std::min(mcus, reader.eobRun / scan.blocksPerMcu);
-  } else {
+  } else if (passing != Passing::kIdle || (reader.pendingMarker == 0 && !repeats)) {
+    // Those MCUs still write their blocks: a first DC scan clears them, for one.
     return 0;
   }
   if (reader.restartInterval != 0) mcus = std::min(mcus, reader.mcusToRestart);
@@ -121,24 +127,41 @@ int idleMcus(const JpgDecContext& decoder, const JpgScanInfo& scan, Passing pass
 
 void passIdleMcus(JpgScanInfo& scan, int mcus) {
   JpgHufReader& reader = *scan.reader;
-  if (reader.pendingMarker == 0) reader.eobRun -= mcus * scan.blocksPerMcu;
+  if (isInRun(scan)) reader.eobRun -= mcus * scan.blocksPerMcu;
   if (reader.restartInterval != 0) reader.mcusToRestart -= mcus;
   scan.mcuColumn += mcus;
+}
+
+/// Whether an MCU that began in `before` ended as it began but for its count toward the next
+/// restart, so that each MCU after it does the same until then.
+bool endsAsItBegan(const ScanState& before, const JpgScanInfo& scan) {
+  ScanState after(scan);
+  after.mcusToRestart = before.mcusToRestart;
+  return after == before;
 }
 
 int decodeRowOfScan(JpgDecContext& decoder, JpgScanInfo& scan, Passing passing) {
   decoder.currentScan = &scan;
   const int rows = scanRowsPerRow(scan);
   JpgDecMcuFunc* const decode = decoder.functions.mcu[JPG_LAYER_COEFFICIENTS];
+  const bool watches = passing == Passing::kIdle;
+  bool tookNoBits = false, repeats = false;
   for (int row = 0; row < rows; ++row, ++scan.mcuRow) {
     while (scan.mcuColumn < scan.mcusPerRow) {
-      if (const int idle =
-              std::min(idleMcus(decoder, scan, passing), scan.mcusPerRow - scan.mcuColumn)) {
+      if (const int idle = std::min(idleMcus(decoder, scan, passing, repeats),
+                                    scan.mcusPerRow - scan.mcuColumn)) {
         passIdleMcus(scan, idle);
-      } else if (const int result = decode(&decoder, scan.mcuColumn, row)) {
-        return result;
-      } else {
-        ++scan.mcuColumn;
+        continue;
+      }
+      // Only an MCU after one that took no bits may end as it began.
+      std::optional<ScanState> before;
+      if (watches && tookNoBits) before.emplace(scan);
+      const uint32_t position = watches ? bitPosition(*scan.reader) : 0;
+      if (const int result = decode(&decoder, scan.mcuColumn, row)) return result;
+      ++scan.mcuColumn;
+      if (watches) {
+        tookNoBits = bitPosition(*scan.reader) == position;
+        repeats = before && endsAsItBegan(*before, scan);
       }
     }
     scan.mcuColumn = 0;
