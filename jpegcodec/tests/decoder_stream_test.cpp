@@ -324,7 +324,7 @@ Decoded mcuByMcuBackwards(DecoderHost& host) {
   for (int64_t number = mcus.width * mcus.height - 1; number >= 0; --number) {
     const int64_t column = number % mcus.width, row = number / mcus.width;
     std::array<uint8_t*, 3> planes = image.addresses();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && image.pitches[i] != 0; ++i) {
       const JpgSizeValue factors =
           i == 0 ? JpgSizeValue{1, 1} : host.get(JPG_DEC_PROP_CHROMA_FACTORS);
       const int64_t left = column * mcu.width / factors.width / scale;
@@ -334,6 +334,97 @@ Decoded mcuByMcuBackwards(DecoderHost& host) {
                                   {JPG_LAYER_YCBCR, 1, column, row, nullptr});
   }
   return image;
+}
+
+TEST(EndOfBandRuns, GiveEachMcuSoughtAsTheWholeImageHasIt) {
+  // Runs that reach over several rows of MCUs and end inside one, cut by restarts or not, of
+  // bands that are refined or not.
+  constexpr int kWidth = 2040, kHeight = 64, kLongest = 600;
+  const struct {
+    const char* name;
+    RunFileOptions options;
+    bool complete = true;  ///< libjpeg reads zeros for missing data, where we leave blocks grey.
+  } cases[] = {
+      {"grey", {.width = kWidth, .height = kHeight, .longestRun = kLongest}},
+      {"grey, restarts",
+       {.width = kWidth, .height = kHeight, .restartInterval = 300, .longestRun = kLongest}},
+      {"4:2:0",
+       {.width = kWidth, .height = kHeight, .components = 3, .acScans = 3, .longestRun = kLongest}},
+      {"4:2:0, restarts",
+       {.width = kWidth,
+        .height = kHeight,
+        .components = 3,
+        .acScans = 3,
+        .restartInterval = 100,
+        .longestRun = kLongest}},
+      {"4:2:0, restarts, every third interval without data",
+       {.width = kWidth,
+        .height = kHeight,
+        .components = 3,
+        .acScans = 3,
+        .restartInterval = 40,
+        .emptyIntervals = 3,
+        .longestRun = kLongest},
+       false},
+      {"4:2:0, refined",
+       {.width = kWidth,
+        .height = kHeight,
+        .components = 3,
+        .acScans = 2,
+        .refines = true,
+        .longestRun = kLongest}},
+      {"grey, refined, restarts",
+       {.width = kWidth,
+        .height = kHeight,
+        .acScans = 2,
+        .refines = true,
+        .restartInterval = 700,
+        .longestRun = kLongest}},
+      {"grey, refined, every other interval without data",
+       {.width = kWidth,
+        .height = kHeight,
+        .acScans = 2,
+        .refines = true,
+        .restartInterval = 200,
+        .emptyIntervals = 2,
+        .longestRun = kLongest},
+       false},
+      {"grey, refined, DC data that ends in the first row",
+       {.width = kWidth,
+        .height = kHeight,
+        .acScans = 2,
+        .refines = true,
+        .longestRun = kLongest,
+        .dcMcus = 100},
+       false},
+      {"grey, DC blocks of no bits",
+       {.width = kWidth, .height = kHeight, .longestRun = kLongest, .dcTakesNoBits = true},
+       false},
+      {"4:2:0, restarts, DC blocks of no bits",
+       {.width = kWidth,
+        .height = kHeight,
+        .components = 3,
+        .restartInterval = 300,
+        .longestRun = kLongest,
+        .dcTakesNoBits = true},
+       false},
+  };
+  for (const auto& [name, options, complete] : cases) {
+    const Bytes file = makeRunFile(options);
+    // Scale 1/8 leaves the AC scans out.
+    for (const int shift : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << name << ", scale 1/" << (1 << shift));
+      DecoderHost once(file);
+      once.set(JPG_DEC_PROP_SCALE, 1 << shift);
+      const Decoded whole = once.image();
+      if (complete) {
+        EXPECT_TRUE(sameOutput(whole, modelSamples(file, shift)));
+      }
+      DecoderHost host(file);
+      host.set(JPG_DEC_PROP_SCALE, 1 << shift);
+      EXPECT_TRUE(sameOutput(mcuByMcuBackwards(host), whole));
+    }
+  }
 }
 
 TEST(DamagedScan, GivesTheSameSamplesByEveryRoadAtEveryScale) {

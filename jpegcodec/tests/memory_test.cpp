@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "jpegcodec/tests/decoder_files.h"
 #include "jpegcodec/tests/encoder_rig.h"
@@ -187,11 +188,15 @@ struct ScanMcus {
 };
 
 TEST(CodecMemory, ASmallFileOfSeveralScansThatDeclaresAHugeImageCostsLittleToSeek) {
+  // Runs of empty bands that reach over many rows, in AC scans whose data ends after 300,000
+  // blocks, and DC scans that end sooner.
+  constexpr int kLargest = 65535, kDcMcus = 64, kAcBlocks = 300'000;
   const struct {
     const char* name;
     PeerOptions options;
     int64_t scale = 1;
     bool shortCodes = false;
+    std::optional<RunFileOptions> runFile = {};
   } cases[] = {
       {"grey", {.components = 1, .progressive = true}},
       {"4:2:0", {.progressive = true}},
@@ -199,12 +204,62 @@ TEST(CodecMemory, ASmallFileOfSeveralScansThatDeclaresAHugeImageCostsLittleToSee
       {"4:2:0, scale 1/8", {.progressive = true}, 8},
       {"a scan per component", {.scans = {{{0}}, {{1}}, {{2}}}}},
       {"grey, DC blocks of no bits", {.components = 1, .progressive = true}, 1, true},
+      {"grey, runs",
+       {},
+       1,
+       false,
+       RunFileOptions{
+           .width = kLargest, .height = kLargest, .dcMcus = kDcMcus, .acBlocks = kAcBlocks}},
+      {"4:2:0, runs",
+       {},
+       1,
+       false,
+       RunFileOptions{.width = kLargest,
+                      .height = kLargest,
+                      .components = 3,
+                      .dcMcus = kDcMcus,
+                      .acBlocks = kAcBlocks}},
+      {"4:2:0, runs in 8 AC scans of each component",
+       {},
+       1,
+       false,
+       RunFileOptions{.width = kLargest,
+                      .height = kLargest,
+                      .components = 3,
+                      .acScans = 8,
+                      .dcMcus = kDcMcus,
+                      .acBlocks = kAcBlocks}},
+      {"grey, runs, restarts",
+       {},
+       1,
+       false,
+       RunFileOptions{.width = kLargest,
+                      .height = kLargest,
+                      .restartInterval = 5000,
+                      .dcMcus = kDcMcus,
+                      .acBlocks = kAcBlocks}},
+      {"grey, runs, DC blocks of no bits",
+       {},
+       1,
+       false,
+       RunFileOptions{
+           .width = kLargest, .height = kLargest, .dcTakesNoBits = true, .acBlocks = kAcBlocks}},
+      {"grey, restart intervals without data",
+       {},
+       1,
+       false,
+       RunFileOptions{.width = kLargest,
+                      .height = kLargest,
+                      .restartInterval = 8000,
+                      .emptyIntervals = 1,
+                      .dcMcus = 800'000,
+                      .acBlocks = 800'000}},
   };
-  for (const auto& [name, options, scale, withShortCodes] : cases) {
+  for (const auto& [name, options, scale, withShortCodes, runFile] : cases) {
     SCOPED_TRACE(name);
     PeerOptions small = options;
     small.width = small.height = 64;
-    const Bytes sound = makeFile(small);
+    const Bytes sound = runFile ? makeRunFile(*runFile) : makeFile(small);
     const size_t frame = std::min(markerAt(sound, 0xC0), markerAt(sound, 0xC2));
     // 65535 x 65535, of which the data holds the top left corner.
     Bytes file = patched(sound, frame + 5, {0xFF, 0xFF, 0xFF, 0xFF});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "jpegcodec/src/common/idct.h"
@@ -38,19 +39,6 @@ bool isSkipped(const JpgDecContext& decoder, const JpgScanInfo& scan) {
 /// The rows of a scan's MCUs in one MCU row of the frame.
 int scanRowsPerRow(const JpgScanInfo& scan) {
   return scan.componentCount == 1 ? scan.components[0]->v : 1;
-}
-
-int decodeRowOfScan(JpgDecContext& decoder, JpgScanInfo& scan) {
-  decoder.currentScan = &scan;
-  const int rows = scanRowsPerRow(scan);
-  JpgDecMcuFunc* const decode = decoder.functions.mcu[JPG_LAYER_COEFFICIENTS];
-  for (int row = 0; row < rows; ++row, ++scan.mcuRow) {
-    for (; scan.mcuColumn < scan.mcusPerRow; ++scan.mcuColumn) {
-      if (const int result = decode(&decoder, scan.mcuColumn, row)) return result;
-    }
-    scan.mcuColumn = 0;
-  }
-  return JPG_OK;
 }
 
 int rewind(JpgDecContext& decoder) {
@@ -95,26 +83,125 @@ struct ScanState {
   std::array<int, std::extent_v<decltype(JpgScanInfo::components)>> predictors{};
 };
 
-/// Lets every scan add its share to an empty row buffer. `repeats` tells whether each later row
-/// would be decoded as this one was: every scan has either spent itself or come back to the state
-/// in which it began, so its share starts alike, and the shares of the scans before it do too.
-int decodeRow(JpgDecContext& decoder, bool& repeats) {
-  JpgMemSet(decoder.rowBuffer, 0, decoder.mcusPerRow * decoder.blocksPerMcu * kBlockBytes);
+/// Moves a scan on by `rows` MCU rows that add nothing, or that repeat the last one.
+void leapRowsOfScan(JpgDecContext& decoder, JpgScanInfo& scan, int rows) {
+  const int mcus = rows * scanRowsPerRow(scan) * scan.mcusPerRow;
+  if (isSkipped(decoder, scan)) {
+    decoder.acScansSkipped = true;
+  } else if (isScanDataOver(*scan.reader) && scanMcuOf(scan) < scan.mcuCount) {
+    passMcus(*scan.reader, componentsOf(scan), std::min(mcus, scan.mcuCount - scanMcuOf(scan)));
+  }
+  // A scan that failed passes no restarts, and one whose rows repeat ends each as it began.
+  scan.mcuRow += rows * scanRowsPerRow(scan);
+}
+
+/// Which MCUs of a row a scan may pass without decoding them.
+enum class Passing {
+  kNothing,  ///< The row is output.
+  kRuns,     ///< A refinement scan reads the row's blocks: those inside an end-of-band run.
+  kIdle,     ///< No scan reads them: also those after a marker met early, which are grey, and
+             ///< those that repeat an MCU that ended as it began.
+};
+
+/// Whether each block from the scan's position on only shortens its end-of-band run.
+bool isInRun(const JpgScanInfo& scan) {
+  return scan.decodeBlock == JpgDecBlockACFirst && scan.reader->pendingMarker == 0 &&
+         scan.reader->eobRun >= scan.blocksPerMcu;
+}
+
+/// The MCUs from the scan's position on that decoding would only count, up to the next restart,
+/// whose marker is then read. `repeats` tells that the last MCU ended as it began.
+int idleMcus(const JpgDecContext& decoder, const JpgScanInfo& scan, Passing passing, bool repeats) {
+  const JpgHufReader& reader = *scan.reader;
+  if (passing == Passing::kNothing || isSkipped(decoder, scan)) return 0;
+  int mcus = scan.mcuCount - scanMcuOf(scan);
+  if (isInRun(scan)) {
+    mcus = std::min(mcus, reader.eobRun / scan.blocksPerMcu);
+  } else if (passing != Passing::kIdle || (reader.pendingMarker == 0 && !repeats)) {
+    // Those MCUs still write their blocks: a first DC scan clears them, for one.
+    return 0;
+  }
+  if (reader.restartInterval != 0) mcus = std::min(mcus, reader.mcusToRestart);
+  return std::max(mcus, 0);
+}
+
+void passIdleMcus(JpgScanInfo& scan, int mcus) {
+  JpgHufReader& reader = *scan.reader;
+  if (isInRun(scan)) reader.eobRun -= mcus * scan.blocksPerMcu;
+  if (reader.restartInterval != 0) reader.mcusToRestart -= mcus;
+  scan.mcuColumn += mcus;
+}
+
+/// Whether an MCU that began in `before` ended as it began but for its count toward the next
+/// restart, so that each MCU after it does the same until then.
+bool endsAsItBegan(const ScanState& before, const JpgScanInfo& scan) {
+  ScanState after(scan);
+  after.mcusToRestart = before.mcusToRestart;
+  return after == before;
+}
+
+int decodeRowOfScan(JpgDecContext& decoder, JpgScanInfo& scan, Passing passing) {
+  decoder.currentScan = &scan;
+  const int rows = scanRowsPerRow(scan);
+  JpgDecMcuFunc* const decode = decoder.functions.mcu[JPG_LAYER_COEFFICIENTS];
+  const bool watches = passing == Passing::kIdle;
+  bool tookNoBits = false, repeats = false;
+  for (int row = 0; row < rows; ++row, ++scan.mcuRow) {
+    while (scan.mcuColumn < scan.mcusPerRow) {
+      if (const int idle = std::min(idleMcus(decoder, scan, passing, repeats),
+                                    scan.mcusPerRow - scan.mcuColumn)) {
+        passIdleMcus(scan, idle);
+        continue;
+      }
+      // Only an MCU after one that took no bits may end as it began.
+      std::optional<ScanState> before;
+      if (watches && tookNoBits) before.emplace(scan);
+      const uint32_t position = watches ? bitPosition(*scan.reader) : 0;
+      if (const int result = decode(&decoder, scan.mcuColumn, row)) return result;
+      ++scan.mcuColumn;
+      if (watches) {
+        tookNoBits = bitPosition(*scan.reader) == position;
+        repeats = before && endsAsItBegan(*before, scan);
+      }
+    }
+    scan.mcuColumn = 0;
+  }
+  return JPG_OK;
+}
+
+/// Whether a row that is not output must still have its coefficients: a refinement scan reads as
+/// many bits as the scans before it left non-zero coefficients in its band.
+bool needsCoefficients(const JpgDecContext& decoder) {
+  for (const JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
+    if (scan->decodeBlock == JpgDecBlockACRefine && !isSpent(decoder, *scan)) return true;
+  }
+  return false;
+}
+
+/// Lets every scan add its share to an empty row buffer, or, for a row that is not output, only
+/// move on as it would. `repeats` tells whether each later row would be decoded as this one was:
+/// every scan has either spent itself or come back to the state in which it began, so its share
+/// starts alike, and the shares of the scans before it do too.
+int decodeRow(JpgDecContext& decoder, bool output, bool& repeats) {
+  const bool keepsBlocks = output || needsCoefficients(decoder);
+  const Passing passing = output        ? Passing::kNothing
+                          : keepsBlocks ? Passing::kRuns
+                                        : Passing::kIdle;
+  if (keepsBlocks) {
+    JpgMemSet(decoder.rowBuffer, 0, decoder.mcusPerRow * decoder.blocksPerMcu * kBlockBytes);
+  }
   repeats = true;
   for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
     const ScanState before(*scan);
-    if (const int result = decodeRowOfScan(decoder, *scan)) {
+    if (!keepsBlocks && isSpent(decoder, *scan)) {
+      leapRowsOfScan(decoder, *scan, 1);
+    } else if (const int result = decodeRowOfScan(decoder, *scan, passing)) {
       decoder.positionLost = true;
       return result;
     }
     repeats = repeats && (isSpent(decoder, *scan) || ScanState(*scan) == before);
   }
   return JPG_OK;
-}
-
-int decodeRow(JpgDecContext& decoder) {
-  bool repeats = false;
-  return decodeRow(decoder, repeats);
 }
 
 bool areAllSpent(const JpgDecContext& decoder) {
@@ -128,15 +215,7 @@ bool areAllSpent(const JpgDecContext& decoder) {
 /// file may declare any height, and a seek costs what the file's data does.
 void leapRows(JpgDecContext& decoder, int rows) {
   for (JpgScanInfo* scan = decoder.scans; scan; scan = scan->next) {
-    const int mcus = rows * scanRowsPerRow(*scan) * scan->mcusPerRow;
-    if (isSkipped(decoder, *scan)) {
-      decoder.acScansSkipped = true;
-    } else if (isScanDataOver(*scan->reader) && scanMcuOf(*scan) < scan->mcuCount) {
-      passMcus(*scan->reader, componentsOf(*scan),
-               std::min(mcus, scan->mcuCount - scanMcuOf(*scan)));
-    }
-    // A scan that failed passes no restarts, and one whose rows repeat ends each as it began.
-    scan->mcuRow += rows * scanRowsPerRow(*scan);
+    leapRowsOfScan(decoder, *scan, rows);
   }
   decoder.mcuRow += rows;
 }
@@ -149,7 +228,7 @@ int seekRow(JpgDecContext& decoder, int row) {
   }
   bool repeats = areAllSpent(decoder);
   while (decoder.mcuRow < row && !repeats) {
-    if (const int result = decodeRow(decoder, repeats)) return result;
+    if (const int result = decodeRow(decoder, false, repeats)) return result;
     ++decoder.mcuRow;
   }
   if (decoder.mcuRow < row) leapRows(decoder, row - decoder.mcuRow);
@@ -160,7 +239,8 @@ int seekRow(JpgDecContext& decoder, int row) {
 
 int outputNextRow(JpgDecContext& decoder, int layer, int column, int count, int outputRow) {
   if (const int result = seekRow(decoder, decoder.mcuRow)) return result;
-  if (const int result = decodeRow(decoder)) return result;
+  bool repeats = false;
+  if (const int result = decodeRow(decoder, true, repeats)) return result;
   decoder.mcuColumn = column;
   for (int i = 0; i < count; ++i, ++decoder.mcuColumn) {
     decoder.functions.rowOutput[layer](&decoder, i, outputRow);
