@@ -32,11 +32,11 @@ ZEV_API void alignTwoImg(const int* keyIntegral, const int* frameIntegral, int w
 /// It matches when the sums differ by at most 5000. Nothing outside the `pitch` columns and the
 /// images' rows is read: candidates that reach past them are skipped, and a block that does is
 /// unmatched, with an offset of 0.
-/// @param height The images' rows, which a grid centred across the pitch, as CMultiFusion::Init()
-/// lays it out, does not need. Such a grid is taken as centred down the images too: a height that
-/// does not reach below it, or that leaves below it over one row more than above it, is replaced by
-/// the height that this implies. (Only the true height lets the lowest blocks search the last row
-/// of an odd height whose margin above the grid is the radius.) Other grids take `height` as it is.
+/// @param height The images' rows, which the grid that CMultiFusion::Init() lays out does not need:
+/// as many blocks as fit with the radius on each side, centred. Such a grid fits two heights, with
+/// as many rows below it as above or one more; any other value is replaced by the lesser of those
+/// that the grid fits. (Only the true height lets the lowest blocks search the last row of an odd
+/// height whose margin above the grid is the radius.) Other grids take `height` as it is.
 /// @param results One record per block, row by row; cleared when the radius is negative.
 /// @return The number of unmatched blocks.
 ZEV_API int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch, int height,

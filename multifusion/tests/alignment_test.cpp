@@ -182,6 +182,7 @@ TEST(BlockAlignment, ReadsNothingOutsideTheImageWhateverTheGrid) {
       {"a grid inside", 64, 16, 16, 3, 3, 5, 5, 5},
       {"the true height, and a grid past it", 64, 16, 16, 3, 4, 5, 5, 5},
       {"a grid past a shorter height", 40, 16, 16, 2, 3, 5, 8, 5},
+      {"a grid centred across the pitch, past a shorter height", 40, 16, 16, 3, 1, 8, 44, 5},
       {"no rows at all", 0, 16, 16, 2, 2, 5, 5, 5},
       {"a negative height", -9, 16, 16, 2, 2, 5, 5, 5},
       {"a grid past the pitch", 64, 16, 16, 4, 1, 5, 5, 5},

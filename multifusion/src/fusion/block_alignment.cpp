@@ -69,19 +69,31 @@ int allowanceFor(int blocksPerRow, int blockRows, int32_t widening) {
   return std::max(truncateToInt(factor * static_cast<float>(base)), kSmallestAllowance);
 }
 
-/// The rows of the images. The engine passes their height, but a host may pass anything, so for a
-/// grid centred across the pitch, as Init() lays it out, the grid tells: centred down the images
-/// too, it has as many rows below it as above, or one more for an odd height. A height is taken
-/// as given only when it reaches below such a grid and no further. For any other grid it is.
+/// Whether `blocks` blocks of `side` from `corner` are the grid that Init() lays over `length`
+/// samples: as many as fit with the radius on both sides, centred.
+bool isEnginesGrid(int64_t length, int side, int blocks, int corner, int radius) {
+  return side > 0 && length >= 0 && blocks == (length - 2 * int64_t{radius}) / side &&
+         corner == (length - int64_t{side} * blocks) / 2;
+}
+
+/// The rows of the images. The engine passes their height, but a host may pass anything, so for
+/// the grid that Init() lays out the grid tells: it fits the heights that leave as many rows below
+/// it as above, or one more. A height is taken as given where it is one of those, or where the
+/// grid is no such grid; else the lesser of those heights, which lies within the image.
 int rowsOf(int pitch, int height, int blockWidth, int blockHeight, int blocksPerRow, int blockRows,
-           int firstX, int firstY) {
-  const int64_t gridRows = int64_t{blockRows} * blockHeight;
-  const int64_t centredX = (int64_t{pitch} - int64_t{blocksPerRow} * blockWidth) / 2;
-  if (firstX != centredX) return std::max(height, 0);
-  const int64_t lowestCorner = std::max<int64_t>(firstY, firstY + gridRows);
-  const int64_t centredRows = 2 * int64_t{firstY} + gridRows;
-  const bool isOwn = height > lowestCorner && height <= centredRows + 1;
-  return static_cast<int>(std::clamp<int64_t>(isOwn ? height : centredRows, 0, INT_MAX));
+           int firstX, int firstY, int radius) {
+  const int given = std::max(height, 0);
+  if (!isEnginesGrid(pitch, blockWidth, blocksPerRow, firstX, radius)) return given;
+  const int64_t centred = 2 * int64_t{firstY} + int64_t{blockRows} * blockHeight;
+  for (const int64_t rows : {centred, centred + 1}) {
+    if (rows == given && isEnginesGrid(rows, blockHeight, blockRows, firstY, radius)) return given;
+  }
+  for (const int64_t rows : {centred, centred + 1}) {
+    if (rows <= INT_MAX && isEnginesGrid(rows, blockHeight, blockRows, firstY, radius)) {
+      return static_cast<int>(rows);
+    }
+  }
+  return given;
 }
 
 }  // namespace
@@ -90,8 +102,8 @@ int imageBlockAlign(const int* frameIntegral, const int* keyIntegral, int pitch,
                     int blockWidth, int blockHeight, int blocksPerRow, int blockRows, int firstX,
                     int firstY, SBlockAlignParam* results, int radius) {
   if (blocksPerRow < 1 || blockRows < 1) return 0;
-  const int rows =
-      rowsOf(pitch, height, blockWidth, blockHeight, blocksPerRow, blockRows, firstX, firstY);
+  const int rows = rowsOf(pitch, height, blockWidth, blockHeight, blocksPerRow, blockRows, firstX,
+                          firstY, radius);
   const Integral frame = asIntegral(frameIntegral, std::max(pitch, 0), rows);
   const Integral key = asIntegral(keyIntegral, frame.width, frame.height);
 
