@@ -104,7 +104,10 @@ void KeyFile::openInPlace(const struct stat* old, mode_t newMode, mode_t keptMod
   }
   // Whoever may read the old file must not read the new content unless the mode allows it.
   const mode_t mode = old->st_mode & 07777;
-  if (descriptor_ >= 0 && (mode & ~keptMode) != 0 && fchmod(descriptor_, mode & keptMode) != 0) {
+  if (descriptor_ < 0 || (mode & ~keptMode) == 0) return;
+  if (fchmod(descriptor_, mode & keptMode) == 0) {
+    narrowedFrom_ = mode;
+  } else {
     close(descriptor_);
     descriptor_ = -1;
   }
@@ -155,14 +158,17 @@ bool KeyFile::commit() {
 }
 
 void KeyFile::restore() {
-  if (!touched_ || isBeside()) return;
+  if (descriptor_ < 0 || isBeside()) return;
   if (createdInPlace_) {
     unlink(target_);
-  } else if (oldContent_) {
+    return;
+  }
+  if (touched_ && oldContent_) {
     // The bytes go where they were, so they need no room that they did not have.
     writeAll(descriptor_, oldContent_.get(), oldSize_);
     if (ftruncate(descriptor_, off_t(oldSize_)) == 0) fsync(descriptor_);
   }
+  if (narrowedFrom_ != 0) fchmod(descriptor_, narrowedFrom_);
 }
 
 }  // namespace zev

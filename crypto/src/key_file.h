@@ -42,8 +42,9 @@ class KeyFile {
   /// Puts a written file in the old one's place. @return Whether it is there.
   bool commit();
 
-  /// Undoes a write() in place as far as it can: an old file gets its content back, and one that
-  /// was created goes. A file beside is left to the destructor.
+  /// Undoes what was done in place as far as it can: an old file gets back its mode and the content
+  /// that could be read before, and one that was created goes. A file beside is left to the
+  /// destructor.
   void restore();
 
  private:
@@ -61,6 +62,7 @@ class KeyFile {
   std::unique_ptr<char[]> oldContent_;  ///< Of a regular file written in place, if it was read.
   size_t oldSize_ = 0;
   bool touched_ = false;
+  mode_t narrowedFrom_ = 0;  ///< The mode of an old file written in place, if it was narrowed.
   bool written_ = false;
   bool committed_ = false;
 };

@@ -129,7 +129,11 @@ void CZEVRSA::gen_rsa_key(const char* privateKeyPath, const char* publicKeyPath,
   if (!key) return;
   KeyFile publicFile(publicKeyPath, kPublicKeyMode, kAnyMode);
   KeyFile privateFile(privateKeyPath, kPrivateKeyMode, kPrivateKeyMode);
-  if (!publicFile.isOpen() || !privateFile.isOpen()) return;
+  if (!publicFile.isOpen() || !privateFile.isOpen()) {
+    publicFile.restore();
+    privateFile.restore();
+    return;
+  }
 
   struct Task {
     KeyFile* file;

@@ -36,10 +36,12 @@ struct Shortage {
   int freePages = -1;  ///< Left on a small disk that holds the old pair, or -1 for no such disk.
   bool bothFit = false;
   bool lockedFolder = false;  ///< Whether the child may create no file beside the pair.
+  mode_t privateMode = 0;     ///< The old private file's mode, where it is not 0600.
 };
 
 constexpr int kCannotMount = 3;
 constexpr int kCannotLock = 4;
+constexpr int kModeLost = 5;
 constexpr uid_t kNobody = 65534;
 
 bool writeFile(const char* path, const std::string& text) {
@@ -124,6 +126,7 @@ int writeKeysInChild(const Shortage& shortage, const fs::path& folder) {
     for (const char* name : {"private", "public"}) {
       if (!fs::copy_file(folder / name, disk / name, error)) _exit(1);
     }
+    if (shortage.privateMode != 0) chmod((disk / "private").c_str(), shortage.privateMode);
     if (shortage.lockedFolder && !(handToWriter(disk) && lockFolder(disk))) _exit(kCannotLock);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limited = {shortage.largestFile, RLIM_INFINITY};
@@ -131,6 +134,12 @@ int writeKeysInChild(const Shortage& shortage, const fs::path& folder) {
     setrlimit(RLIMIT_FSIZE, &limited);
     gen_rsa_key((disk / "private").c_str(), (disk / "public").c_str(), 1024);
     setrlimit(RLIMIT_FSIZE, &unlimited);
+    // A pair that stays keeps its modes; a new private key lets in its owner alone.
+    struct stat status = {};
+    const mode_t kept = shortage.bothFit || shortage.privateMode == 0 ? 0600 : shortage.privateMode;
+    if (stat((disk / "private").c_str(), &status) != 0 || (status.st_mode & 07777) != kept) {
+      _exit(kModeLost);
+    }
     if (shortage.lockedFolder) unlockFolder(disk);
     fs::copy(disk, folder / "after", error);
     _exit(error ? 2 : 0);
@@ -501,12 +510,15 @@ TEST_F(Rsa, KeepsTheModeAndOwnerOfAReplacedFile) {
 // A 1024-bit public key takes about 250 bytes and its private key about 890. Where no file can be
 // made beside them, they are written in place, and a failure puts the old bytes back.
 TEST_F(Rsa, KeepsTheOldPairWhenAFileWouldExceedTheSizeLimit) {
-  const Shortage shortages[] = {{"no room for the public key", 0},
-                                {"room for the public key only", 600},
-                                {"room for both", 4096, -1, true},
-                                {"in place, no room for the public key", 0, -1, false, true},
-                                {"in place, room for the public key only", 600, -1, false, true},
-                                {"in place, room for both", 4096, -1, true, true}};
+  const Shortage shortages[] = {
+      {"no room for the public key", 0},
+      {"room for the public key only", 600},
+      {"room for both", 4096, -1, true},
+      {"in place, no room for the public key", 0, -1, false, true},
+      {"in place, room for the public key only", 600, -1, false, true},
+      {"in place, room for both", 4096, -1, true, true},
+      {"in place, open to the group, no room for the public key", 0, -1, false, true, 0640},
+      {"in place, open to the group, room for both", 4096, -1, true, true, 0640}};
   for (const Shortage& shortage : shortages) {
     if (!expectOnePairLeft(shortage)) GTEST_SKIP() << "No folder can be locked here.";
   }

@@ -32,8 +32,9 @@ struct rsa_st;  ///< libcrypto's RSA.
 /// where the new file cannot be given the old one's owner, the old file is written in place, once
 /// the other key, if it goes to a new file, is complete there. A private file to be written in
 /// place that lets in others and cannot be narrowed to 0600 stops the call before anything is
-/// written. Should a key not reach its file whole, each file written in place gets its old bytes
-/// back, as far as they can be written again, and one created in place is removed.
+/// written. Should a file not open or a key not reach its file whole, each old file opened in place
+/// gets back its mode and the bytes that could be read from it first (up to 1 MiB), and one created
+/// in place is removed.
 ZEV_API void gen_rsa_key(const char* privateKeyPath, const char* publicKeyPath, int bits);
 
 /// Encrypts under a PKCS #1 public key ("BEGIN RSA PUBLIC KEY") of 1024 or 2048 bits. Each chunk of
