@@ -44,11 +44,12 @@ enum {
   JPG_DEC_PROP_SCALE = 0x1003,       ///< int64_t, get and set: the divisor 1, 2, 4 or 8.
   JPG_DEC_PROP_COMPONENTS = 0x1004,  ///< int64_t.
   /// JpgProgressValue, set only. The hook is called after MCU rows of JpegDecoderScanlines() and of
-  /// an index build. From within it, a change of the scale, and any call that reads MCUs or binds
-  /// planes or a stream give JPG_ERR_UNSUPPORTED and change nothing: JpegDecoderScanlines(),
-  /// JpegDecoderReadMCUs(), JpegDecoderDefaultScanlines(), JPG_DEC_PROP_BUILD_INDEX, and an
-  /// encoder's run from this decoder. The rows of the call go on as they began. The other
-  /// properties may be read and set, and a non-zero return cancels the call.
+  /// an index build. From within it, a change of the scale, and any call that reads MCUs, binds
+  /// planes or reads the next stream give JPG_ERR_UNSUPPORTED and change nothing:
+  /// JpegDecoderScanlines(), JpegDecoderReadMCUs(), JpegDecoderDefaultScanlines(),
+  /// JPG_DEC_PROP_BUILD_INDEX, and an encoder's run from this decoder. The rows of the call go on
+  /// as they began. The other properties may be read and set (a new stream handle, an index or its
+  /// budget among them), and a non-zero return cancels the call.
   JPG_DEC_PROP_PROGRESS = 0x1005,
   JPG_DEC_PROP_SCALED_SIZE = 0x1006,     ///< JpgSizeValue: rounded down, unlike the planes.
   JPG_DEC_PROP_MCU_COUNT = 0x1007,       ///< JpgSizeValue: MCUs per row, MCU rows.

@@ -294,13 +294,12 @@ TEST(File, ATrailerFromTheHooksLastCallIsOneAfterTheCall) {
     const char* name;
     int format, height, continuation;
     int trailerCall;  ///< Of the calls of 16, 16 and 8 rows.
-    int result;
   } kCases[] = {
-      {"after the last rows", JPG_FMT_YUV420P, 40, 0, 2, JPG_OK},
-      {"after the last rows, RGB", JPG_FMT_RGB24, 40, 0, 2, JPG_OK},
-      {"after the last rows of an unknown height", JPG_FMT_NV21, 0, 0, 2, JPG_OK},
-      {"after a frame", JPG_FMT_YUV420P, 16, 1, 1, JPG_OK},
-      {"before the last rows", JPG_FMT_YUV420P, 40, 0, 0, JPG_OK},
+      {"after the last rows", JPG_FMT_YUV420P, 40, 0, 2},
+      {"after the last rows, RGB", JPG_FMT_RGB24, 40, 0, 2},
+      {"after the last rows of an unknown height", JPG_FMT_NV21, 0, 0, 2},
+      {"after a frame", JPG_FMT_YUV420P, 16, 1, 1},
+      {"before the last rows", JPG_FMT_YUV420P, 40, 0, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -331,8 +330,8 @@ TEST(File, ATrailerFromTheHooksLastCallIsOneAfterTheCall) {
       attempt.armed = call == c.trailerCall;
       ASSERT_EQ(input.feed(within, row, rows), JPG_OK);
       if (!attempt.armed) continue;
-      EXPECT_EQ(JpgEncoderFlushBuf(after), c.result);
-      EXPECT_EQ(attempt.result, c.result);
+      EXPECT_EQ(JpgEncoderFlushBuf(after), JPG_OK);
+      EXPECT_EQ(attempt.result, JPG_OK);
       // The file reached the stream before the call returned, and the call wrote nothing more.
       EXPECT_EQ(attempt.streamed, within.stream.bytes.size());
       EXPECT_TRUE(sameBytes(within.stream.bytes, after.stream.bytes));
