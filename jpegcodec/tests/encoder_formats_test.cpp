@@ -123,6 +123,13 @@ TEST(Formats, SubsamplingChangesToWhatTheLayoutHolds) {
   }
 }
 
+/// The JPG_LAYER_ value of runs of the input's format.
+int runLayerOf(const EncoderInput& input) {
+  return input.format == JPG_FMT_COEFFICIENTS ? JPG_LAYER_COEFFICIENTS
+         : input.isRgb()                      ? JPG_LAYER_RGB
+                                              : JPG_LAYER_YCBCR;
+}
+
 TEST(Formats, RunsOfMcusGiveTheBytesOfRows) {
   for (const int format : {JPG_FMT_GRAY, JPG_FMT_YUV420P, JPG_FMT_YUV444P, JPG_FMT_NV21,
                            JPG_FMT_YUYV, JPG_FMT_YU_YV, JPG_FMT_RGB565, JPG_FMT_COEFFICIENTS}) {
@@ -131,9 +138,7 @@ TEST(Formats, RunsOfMcusGiveTheBytesOfRows) {
     Encoder encoder(input);
     ASSERT_EQ(JpgEncWriteHeader(encoder), JPG_OK);
     const bool coefficients = format == JPG_FMT_COEFFICIENTS;
-    const int mode = coefficients    ? JPG_LAYER_COEFFICIENTS
-                     : input.isRgb() ? JPG_LAYER_RGB
-                                     : JPG_LAYER_YCBCR;
+    const int mode = runLayerOf(input);
     // Two whole rows, then the last row in two pieces, of which the second asks for too much.
     for (const int count :
          {2 * encoder->mcusPerRow, (encoder->mcuRows - 3) * encoder->mcusPerRow, 1, 99}) {
@@ -187,10 +192,7 @@ TEST(Formats, AStripBoundOnceServesEveryRun) {
     auto pitches = strip.pitches;
     if (coefficients) pitches[0] /= 2;
     JpgPlaneBuffers buffers = {strip.planes.data(), pitches.data()};
-    JpgWriteProp run = {coefficients    ? JPG_LAYER_COEFFICIENTS
-                        : input.isRgb() ? JPG_LAYER_RGB
-                                        : JPG_LAYER_YCBCR,
-                        0, 0, 0, &buffers};
+    JpgWriteProp run = {runLayerOf(input), 0, 0, 0, &buffers};
     ASSERT_EQ(JpgEncSetWriteProp(encoder, &run), JPG_OK);
     const int rows = encoder->mcuRows;
     for (int row = 0; row < rows; ++row) {
