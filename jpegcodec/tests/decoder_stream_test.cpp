@@ -5,6 +5,7 @@
 
 #include "jpegcodec/src/common/markers.h"
 #include "jpegcodec/tests/decoder_files.h"
+#include "jpegcodec/tests/encoder_input.h"
 #include "testing/build_kind.h"
 #include "zev/jpeg_decoder_core.h"
 
@@ -220,10 +221,9 @@ TEST(DamagedScan, IsGreyFromWhereItIsCutOff) {
 std::string mcuMap(const Decoded& output, const Decoded& sound, int scaleShift, int lumaWidth = 16,
                    int lumaHeight = 16) {
   std::string map;
-  const auto piecesOf = [](int size, int piece) { return (size + piece - 1) / piece; };
-  const int columns = piecesOf(sound.pitches[0], lumaWidth >> scaleShift);
-  const int rows = piecesOf(static_cast<int>(sound.planes[0].size()) / sound.pitches[0],
-                            lumaHeight >> scaleShift);
+  const int columns = ceilDiv(sound.pitches[0], lumaWidth >> scaleShift);
+  const int rows = ceilDiv(static_cast<int>(sound.planes[0].size()) / sound.pitches[0],
+                           lumaHeight >> scaleShift);
   for (int mcu = 0; mcu < columns * rows; ++mcu) {
     bool same = true, grey = true;
     for (int i = 0; i < 3; ++i) {

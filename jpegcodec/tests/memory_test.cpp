@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "jpegcodec/tests/encoder_rig.h"
 #include "testing/build_kind.h"
 #include "testing/faults.h"
+#include "testing/resident_memory.h"
 
 namespace zev::test {
 namespace {
@@ -97,16 +97,6 @@ TEST(CodecMemory, ABaselineDecoderOfTheLargestImageIsSmall) {
   EXPECT_EQ(host.get(JPG_DEC_PROP_SIZE).width, 0xFEFE);
   EXPECT_LT(arena.live, JPG_MEM_SLOT_COUNT);
   EXPECT_LT(arena.bytes, 64u << 10);
-}
-
-/// The bytes of this process that are in memory.
-int64_t residentBytes() {
-  int64_t pages = 0, resident = 0;
-  if (FILE* const statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%" SCNd64 " %" SCNd64, &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident * sysconf(_SC_PAGESIZE);
 }
 
 // DC and AC tables 0 of three codes each, which leave the bits 11 unassigned: a block that begins

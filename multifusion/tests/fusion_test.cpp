@@ -2,7 +2,6 @@
 #include <sys/mman.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -15,6 +14,7 @@
 #include "testing/faults.h"
 #include "testing/guarded_bytes.h"
 #include "testing/log_capture.h"
+#include "testing/resident_memory.h"
 #include "testing/simd.h"
 #include "zev/edge_enhance.h"
 
@@ -568,16 +568,6 @@ TEST(Fusion, AFailureGivesAnErrorOrTheRightFrame) {
   EXPECT_TRUE(sameBytes(burst.fused.bytes, expected.fused.bytes));
 }
 
-/// The bytes of a field of /proc/self/status, such as "VmRSS:".
-double statusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string name; status >> name;) {
-    double kilobytes = 0;
-    if (name == field && status >> kilobytes) return kilobytes * 1024;
-  }
-  return -1;
-}
-
 TEST(Fusion, ARequestTouchesNoIntegralImageMaskOrWeightPlane) {
   if (kSlowBuild) GTEST_SKIP() << "sanitizers and emulators touch memory of their own accord";
   const std::vector<Frame> shots = burstWithObject(scene::photograph(2048, 1024), 5);
@@ -597,11 +587,10 @@ TEST(Fusion, ARequestTouchesNoIntegralImageMaskOrWeightPlane) {
 
   // The request takes that road: its peak stays below what the masks alone would add.
   Burst request(shots);
-  if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush))
-    GTEST_SKIP() << "no resetting the peak";
-  const double resident = statusBytes("VmRSS:");
+  if (!resetPeakResident()) GTEST_SKIP() << "no resetting the peak";
+  const double resident = static_cast<double>(residentBytes());
   ASSERT_EQ(request.fuse(), 0);
-  const double added = statusBytes("VmHWM:") - resident;
+  const double added = static_cast<double>(peakResidentBytes()) - resident;
   std::printf("a request added %.1f MB at its peak\n", added / (1 << 20));
   EXPECT_LT(added, 5.0 * engine.iImgSize);
 }

@@ -178,11 +178,15 @@ bool needsCoefficients(const JpgDecContext& decoder) {
   return false;
 }
 
-/// Lets every scan add its share to an empty row buffer, or, for a row that is not output, only
-/// move on as it would. `repeats` tells whether each later row would be decoded as this one was:
-/// every scan has either spent itself or come back to the state in which it began, so its share
-/// starts alike, and the shares of the scans before it do too.
-int decodeRow(JpgDecContext& decoder, bool output, bool& repeats) {
+/// What becomes of a row that decodeRow() reads.
+enum class Row { kOutput, kPassed };
+
+/// Lets every scan add its share to an empty row buffer, or, for a row that is passed, only move
+/// on as it would. `repeats` tells whether each later row would be decoded as this one was: every
+/// scan has either spent itself or come back to the state in which it began, so its share starts
+/// alike, and the shares of the scans before it do too.
+int decodeRow(JpgDecContext& decoder, Row row, bool& repeats) {
+  const bool output = row == Row::kOutput;
   const bool keepsBlocks = output || needsCoefficients(decoder);
   const Passing passing = output        ? Passing::kNothing
                           : keepsBlocks ? Passing::kRuns
@@ -228,7 +232,7 @@ int seekRow(JpgDecContext& decoder, int row) {
   }
   bool repeats = areAllSpent(decoder);
   while (decoder.mcuRow < row && !repeats) {
-    if (const int result = decodeRow(decoder, false, repeats)) return result;
+    if (const int result = decodeRow(decoder, Row::kPassed, repeats)) return result;
     ++decoder.mcuRow;
   }
   if (decoder.mcuRow < row) leapRows(decoder, row - decoder.mcuRow);
@@ -239,8 +243,8 @@ int seekRow(JpgDecContext& decoder, int row) {
 
 int outputNextRow(JpgDecContext& decoder, int layer, int column, int count, int outputRow) {
   if (const int result = seekRow(decoder, decoder.mcuRow)) return result;
-  bool repeats = false;
-  if (const int result = decodeRow(decoder, true, repeats)) return result;
+  bool repeatsUnused = false;
+  if (const int result = decodeRow(decoder, Row::kOutput, repeatsUnused)) return result;
   decoder.mcuColumn = column;
   for (int i = 0; i < count; ++i, ++decoder.mcuColumn) {
     decoder.functions.rowOutput[layer](&decoder, i, outputRow);
